@@ -1,0 +1,39 @@
+/*
+ * libquorvane_ffi: chat filter, boss catalogue and aura test, staff feedback
+ * lines, redstone clock guard and the server status report.
+ *
+ * Every function may be called from any thread, concurrently with any other.
+ * No function throws, unwinds or logs; bad input gets the fixed result stated
+ * next to each function, and an internal failure (memory exhausted) ends the
+ * process. Strings passed in are NUL-terminated and must be valid UTF-8 (no
+ * overlong forms, no surrogates, nothing above U+10FFFF); they are not kept
+ * after the call. A returned char * is NULL or a fresh NUL-terminated UTF-8
+ * string the caller owns and releases exactly once with quorvane_free_string.
+ */
+#ifndef QUORVANE_FFI_H
+#define QUORVANE_FFI_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(QUORVANE_FFI_BUILD)
+#define QUORVANE_API __attribute__((visibility("default")))
+#else
+#define QUORVANE_API
+#endif
+
+#ifdef __cplusplus
+#define QUORVANE_NOEXCEPT noexcept
+extern "C" {
+#else
+#define QUORVANE_NOEXCEPT
+#endif
+
+/* Releases a string this library returned; NULL does nothing. */
+QUORVANE_API void quorvane_free_string(char *text) QUORVANE_NOEXCEPT;
+
+#ifdef __cplusplus
+} /* extern "C" */
+#endif
+
+#endif /* QUORVANE_FFI_H */

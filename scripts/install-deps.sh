@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs, from Debian's packages, whatever the build and the tests need and
+# this machine lacks. Safe to run again: installed packages are left alone.
+set -euo pipefail
+packages=(
+  g++ cmake ninja-build
+  libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev libicu-dev
+  openjdk-17-jdk-headless
+  clang libclang-rt-14-dev     # libFuzzer
+  unicode-data                 # the Unicode Character Database for the case-table generator
+  binutils python3
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "installing: ${missing[*]}"
+  sudo=""
+  [[ $(id -u) == 0 ]] || sudo=sudo
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
