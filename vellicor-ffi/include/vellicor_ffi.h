@@ -57,6 +57,34 @@ VELLICOR_API uint64_t vellicor_last_wasted_energy(void) VELLICOR_NOEXCEPT;
 /* Releases a string this library returned; NULL does nothing. */
 VELLICOR_API void vellicor_free_string(char *s) VELLICOR_NOEXCEPT;
 
+/* ---- Block store and its SQLite database -------------------------------- */
+/* Keys are (world, x, y, z); worlds compare byte for byte (case matters). */
+
+/* Stores or replaces the block and marks it for the next save; 1, or 0 and nothing changed when world or id is NULL or a string is not UTF-8 (NULL data = ""). */
+VELLICOR_API int32_t vellicor_put_block(const char *world, int32_t x, int32_t y, int32_t z,
+                                        const char *id, const char *data) VELLICOR_NOEXCEPT;
+
+/* Removes the block and marks it so the next save deletes its row; 1, or 0 when absent or world is bad. */
+VELLICOR_API int32_t vellicor_remove_block(const char *world, int32_t x, int32_t y,
+                                           int32_t z) VELLICOR_NOEXCEPT;
+
+/* The block's id as a new string (free with vellicor_free_string); NULL when absent or world is bad. */
+VELLICOR_API char *vellicor_get_block_id(const char *world, int32_t x, int32_t y,
+                                         int32_t z) VELLICOR_NOEXCEPT;
+
+/* The block's data as a new string (free with vellicor_free_string); NULL when absent or world is bad. */
+VELLICOR_API char *vellicor_get_block_data(const char *world, int32_t x, int32_t y,
+                                           int32_t z) VELLICOR_NOEXCEPT;
+
+/* Number of keys the next save will write or delete. */
+VELLICOR_API uint64_t vellicor_get_dirty_block_count(void) VELLICOR_NOEXCEPT;
+
+/* Loads every qualifying row of the database at path (created with its table if missing); rows loaded, or -1 (store unchanged) on any failure or a NULL/non-UTF-8 path. */
+VELLICOR_API int64_t vellicor_load_sqlite_db(const char *path) VELLICOR_NOEXCEPT;
+
+/* Writes the rows of the marked keys in one transaction; keys written (0 and no file touched when none), or -1 (file and marks unchanged) on any failure or a NULL/non-UTF-8 path. */
+VELLICOR_API int64_t vellicor_save_sqlite_db(const char *path) VELLICOR_NOEXCEPT;
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif

@@ -1,0 +1,261 @@
+#include "vellicor/block_storage.h"
+
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+#include "common/utf8.h"
+#include "vellicor/sqlite_connection.h"
+
+namespace vellicor {
+namespace {
+
+constexpr const char* kCreateSql =
+    "CREATE TABLE IF NOT EXISTS vellicor_blocks (\n"
+    "                world TEXT NOT NULL,\n"
+    "                x INTEGER NOT NULL,\n"
+    "                y INTEGER NOT NULL,\n"
+    "                z INTEGER NOT NULL,\n"
+    "                id TEXT NOT NULL,\n"
+    "                data TEXT,\n"
+    "                PRIMARY KEY (world, x, y, z)\n"
+    "            )";
+constexpr const char* kSelectSql = "SELECT world, x, y, z, id, data FROM vellicor_blocks";
+constexpr const char* kBeginSql = "BEGIN DEFERRED";
+constexpr const char* kUpsertSql =
+    "INSERT OR REPLACE INTO vellicor_blocks (world, x, y, z, id, data) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6)";
+constexpr const char* kDeleteSql =
+    "DELETE FROM vellicor_blocks WHERE world = ?1 AND x = ?2 AND y = ?3 AND z = ?4";
+constexpr const char* kCommitSql = "COMMIT";
+
+DbResult failure(int error) noexcept { return DbResult{0, error}; }
+DbResult success(std::size_t count) noexcept {
+  return DbResult{static_cast<std::int64_t>(count), SQLITE_OK};
+}
+
+// SQLite needs a NUL-terminated name; a path with a NUL inside names nothing.
+std::optional<std::string> path_argument(std::string_view path) {
+  if (path.find('\0') != std::string_view::npos) return std::nullopt;
+  return std::string(path);
+}
+
+// Reads one column by its storage class, without conversion. A TEXT value
+// whose bytes SQLite cannot hand over means memory is exhausted: the process
+// ends, as it does for any allocation failure.
+std::optional<std::string_view> text_column(sqlite3_stmt* row, int column) {
+  if (sqlite3_column_type(row, column) != SQLITE_TEXT) return std::nullopt;
+  const unsigned char* bytes = sqlite3_column_text(row, column);
+  if (bytes == nullptr) std::abort();
+  const std::string_view text(reinterpret_cast<const char*>(bytes),
+                              static_cast<std::size_t>(sqlite3_column_bytes(row, column)));
+  if (!common::is_valid_utf8(text)) return std::nullopt;
+  return text;
+}
+
+bool coordinate_column(sqlite3_stmt* row, int column, std::int32_t& out) {
+  if (sqlite3_column_type(row, column) != SQLITE_INTEGER) return false;
+  const sqlite3_int64 value = sqlite3_column_int64(row, column);
+  if (value < INT32_MIN || value > INT32_MAX) return false;
+  out = static_cast<std::int32_t>(value);
+  return true;
+}
+
+// The record of a qualifying row; nullopt for a row to skip. `data` that is
+// not valid UTF-8 text (NULL included) becomes "".
+std::optional<VellicorBlockData> decode_row(sqlite3_stmt* row) {
+  VellicorBlockData record;
+  const auto world = text_column(row, 0);
+  if (!world || !coordinate_column(row, 1, record.x) || !coordinate_column(row, 2, record.y) ||
+      !coordinate_column(row, 3, record.z)) {
+    return std::nullopt;
+  }
+  const auto id = text_column(row, 4);
+  if (!id) return std::nullopt;
+  record.world.assign(*world);
+  record.id.assign(*id);
+  if (const auto data = text_column(row, 5)) record.data.assign(*data);
+  return record;
+}
+
+// Binds and executes the row of one key: the upsert of `record` when present,
+// else the delete of the key's row.
+int write_row(sqlite::Statement& upsert, sqlite::Statement& remove, const BlockKey& key,
+              const VellicorBlockData* record) {
+  sqlite::Statement& statement = record != nullptr ? upsert : remove;
+  int rc = statement.bind_text(1, key.world);
+  if (rc == SQLITE_OK) rc = statement.bind_int64(2, key.x);
+  if (rc == SQLITE_OK) rc = statement.bind_int64(3, key.y);
+  if (rc == SQLITE_OK) rc = statement.bind_int64(4, key.z);
+  if (record != nullptr) {
+    if (rc == SQLITE_OK) rc = statement.bind_text(5, record->id);
+    if (rc == SQLITE_OK) rc = statement.bind_text(6, record->data);
+  }
+  if (rc != SQLITE_OK) return rc;
+  rc = statement.step();
+  statement.reset();
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+}  // namespace
+
+void BlockStorageEngine::mark_dirty(const BlockKeyView& key) {
+  const std::uint64_t stamp = change_clock_.fetch_add(1, std::memory_order_relaxed) + 1;
+  dirty_keys.upsert(
+      key, [&] { return BlockKey{std::string(key.world), key.x, key.y, key.z}; },
+      [stamp](std::uint64_t& value, bool) { value = stamp; });
+}
+
+bool BlockStorageEngine::put_block(const BlockKeyView& key, std::string_view id,
+                                   std::string_view data) {
+  if (!common::is_valid_utf8(key.world) || !common::is_valid_utf8(id) ||
+      !common::is_valid_utf8(data)) {
+    return false;
+  }
+  // The record changes before the key is marked: a save that copied the
+  // dirty list before the mark then either wrote this record or leaves the
+  // key dirty (its stamp changed), never both missed.
+  blocks.upsert(
+      key, [&] { return BlockKey{std::string(key.world), key.x, key.y, key.z}; },
+      [&](VellicorBlockData& record, bool inserted) {
+        if (inserted) {
+          record.world.assign(key.world);
+          record.x = key.x;
+          record.y = key.y;
+          record.z = key.z;
+        }
+        record.id.assign(id);
+        record.data.assign(data);
+      });
+  mark_dirty(key);
+  return true;
+}
+
+bool BlockStorageEngine::remove_block(const BlockKeyView& key) {
+  if (!blocks.remove(key)) return false;
+  mark_dirty(key);
+  return true;
+}
+
+std::optional<VellicorBlockData> BlockStorageEngine::get_block(const BlockKeyView& key) const {
+  std::optional<VellicorBlockData> copy;
+  blocks.read(key, [&](const VellicorBlockData& record) { copy = record; });
+  return copy;
+}
+
+std::optional<std::string> BlockStorageEngine::get_block_id(const BlockKeyView& key) const {
+  std::optional<std::string> copy;
+  blocks.read(key, [&](const VellicorBlockData& record) { copy = record.id; });
+  return copy;
+}
+
+std::optional<std::string> BlockStorageEngine::get_block_data(const BlockKeyView& key) const {
+  std::optional<std::string> copy;
+  blocks.read(key, [&](const VellicorBlockData& record) { copy = record.data; });
+  return copy;
+}
+
+DbResult BlockStorageEngine::load_sqlite_db(std::string_view path) {
+  if (!sqlite::library_usable()) return failure(SQLITE_MISUSE);
+  const auto name = path_argument(path);
+  if (!name) return failure(SQLITE_CANTOPEN);
+
+  sqlite::Connection db;
+  if (const int rc = db.open(name->c_str())) return failure(rc);
+  if (const int rc = db.execute(kCreateSql)) return failure(rc);
+  sqlite::Statement select;
+  if (const int rc = select.prepare(db, kSelectSql)) return failure(rc);
+
+  // Every qualifying row is decoded first and stored only once the select
+  // has run to its end: a step that fails part-way (lock wait past the
+  // timeout, damaged page, I/O error) must not leave half a file loaded.
+  std::vector<VellicorBlockData> rows;
+  for (;;) {
+    const int rc = select.step();
+    if (rc == SQLITE_ROW) {
+      if (auto record = decode_row(select.get())) rows.push_back(std::move(*record));
+      continue;
+    }
+    select.reset();
+    if (rc != SQLITE_DONE) return failure(rc);
+    break;
+  }
+  select.finalize();
+  db.close();
+
+  for (VellicorBlockData& record : rows) {
+    BlockKey key{record.world, record.x, record.y, record.z};
+    blocks.insert_or_replace(std::move(key), std::move(record));
+  }
+  return success(rows.size());
+}
+
+DbResult BlockStorageEngine::save_sqlite_db(std::string_view path) {
+  if (!sqlite::library_usable()) return failure(SQLITE_MISUSE);
+
+  struct DirtyEntry {
+    BlockKey key;
+    std::uint64_t stamp;
+  };
+  std::vector<DirtyEntry> list;
+  dirty_keys.for_each([&](const BlockKey& key, std::uint64_t stamp) {
+    list.push_back(DirtyEntry{key, stamp});
+  });
+  if (list.empty()) return success(0);
+
+  const auto name = path_argument(path);
+  if (!name) return failure(SQLITE_CANTOPEN);
+  sqlite::Connection db;
+  if (const int rc = db.open(name->c_str())) return failure(rc);
+  if (const int rc = db.execute(kBeginSql)) return failure(rc);
+
+  int rc = SQLITE_OK;
+  {
+    sqlite::Statement upsert;
+    sqlite::Statement remove;
+    rc = upsert.prepare(db, kUpsertSql);
+    if (rc == SQLITE_OK) rc = remove.prepare(db, kDeleteSql);
+
+    // The record is copied out under its shard's read lock, which is
+    // released before the row is written: writing can wait up to the busy
+    // timeout for the file, and puts into that shard must not wait with it.
+    VellicorBlockData record;
+    const auto copy_record = [&](const BlockKey& key, VellicorBlockData& out) {
+      return blocks.read(view_of(key), [&](const VellicorBlockData& found) { out = found; });
+    };
+    for (std::size_t i = 0; rc == SQLITE_OK && i < list.size(); ++i) {
+      const BlockKey& key = list[i].key;
+      const bool present = copy_record(key, record);
+      rc = write_row(upsert, remove, key, present ? &record : nullptr);
+      if (rc == SQLITE_OK && i == 0) {
+        // The file's write lock is taken by the first write, so the first
+        // record was copied before this save held it, and another save may
+        // have committed a newer row of that key in between. Now that the
+        // lock is held, write the key again if its record has changed.
+        VellicorBlockData again;
+        const bool still_present = copy_record(key, again);
+        if (still_present != present || (present && again != record)) {
+          rc = write_row(upsert, remove, key, still_present ? &again : nullptr);
+        }
+      }
+    }
+  }  // both statements are finalized here
+  if (rc != SQLITE_OK) {
+    db.rollback_if_open();
+    return failure(rc);
+  }
+  rc = db.execute(kCommitSql);
+  db.rollback_if_open();
+  if (rc != SQLITE_OK) return failure(rc);
+  db.close();
+
+  // A key changed again while the save ran has a new stamp and stays dirty,
+  // so the next save writes its newer record.
+  for (const DirtyEntry& entry : list) {
+    dirty_keys.remove_if(view_of(entry.key),
+                         [&](std::uint64_t stamp) { return stamp == entry.stamp; });
+  }
+  return success(list.size());
+}
+
+}  // namespace vellicor
