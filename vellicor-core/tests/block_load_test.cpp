@@ -1,0 +1,235 @@
+// Loading the block store from SQLite files.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <thread>
+
+#include "faulty_vfs.h"
+#include "test_db.h"
+#include "vellicor/block_storage.h"
+#include "vellicor/sqlite_connection.h"
+
+namespace vellicor {
+namespace {
+
+using testing::RawDb;
+using testing::TempDir;
+
+std::string file_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(BlockLoad, MissingFileIsCreatedWithTheEmptyTable) {
+  TempDir dir;
+  const std::string path = dir.file("new.db");
+  BlockStorageEngine store;
+  const DbResult result = store.load_sqlite_db(path);
+  ASSERT_TRUE(result.ok()) << result.error;
+  EXPECT_EQ(result.count, 0);
+  RawDb db(path);
+  EXPECT_EQ(db.text("SELECT sql FROM sqlite_master WHERE name = 'vellicor_blocks'"),
+            std::string(testing::kBlocksTableSql).substr(std::string("CREATE TABLE IF NOT EXISTS ").size())
+                .insert(0, "CREATE TABLE "));
+  EXPECT_EQ(db.text("SELECT count(*) FROM sqlite_master WHERE type = 'table'"), "1");
+}
+
+// Every storage class in every column, in a table without column affinity
+// so that SQLite keeps each value exactly as inserted.
+TEST(BlockLoad, OnlyQualifyingRowsLoad) {
+  struct Case {
+    const char* values;                       // world, x, y, z, id, data
+    std::optional<VellicorBlockData> loaded;  // nullopt: row skipped
+  };
+  const Case cases[] = {
+      {"'w', 1, 2, 3, 'stone', 'd'", VellicorBlockData{"w", 1, 2, 3, "stone", "d"}},
+      {"'w', -2147483648, 2147483647, 4, 'edge', ''",
+       VellicorBlockData{"w", INT32_MIN, INT32_MAX, 4, "edge", ""}},
+      {"'w', 2147483648, 0, 5, 'a', ''", std::nullopt},
+      {"'w', 0, -2147483649, 6, 'a', ''", std::nullopt},
+      {"'w', 1.0, 0, 7, 'a', ''", std::nullopt},
+      {"'w', '8', 0, 8, 'a', ''", std::nullopt},
+      {"'w', X'09', 0, 9, 'a', ''", std::nullopt},
+      {"'w', 0, 0, NULL, 'a', ''", std::nullopt},
+      {"X'77', 0, 0, 11, 'a', ''", std::nullopt},
+      {"NULL, 0, 0, 12, 'a', ''", std::nullopt},
+      {"CAST(X'77FF' AS TEXT), 0, 0, 13, 'a', ''", std::nullopt},
+      {"'w', 0, 0, 14, CAST(X'C0AF' AS TEXT), ''", std::nullopt},
+      {"'w', 0, 0, 15, 42, ''", std::nullopt},
+      {"'w', 0, 0, 16, NULL, ''", std::nullopt},
+      {"'w', 0, 0, 17, 'null data', NULL", VellicorBlockData{"w", 0, 0, 17, "null data", ""}},
+      {"'w', 0, 0, 18, 'blob data', X'41'", VellicorBlockData{"w", 0, 0, 18, "blob data", ""}},
+      {"'w', 0, 0, 19, 'int data', 7", VellicorBlockData{"w", 0, 0, 19, "int data", ""}},
+      {"'w', 0, 0, 20, 'bad data', CAST(X'EDA080' AS TEXT)",
+       VellicorBlockData{"w", 0, 0, 20, "bad data", ""}},
+      {"'mundo_ñ', 0, 0, 21, 'é', 'ü'", VellicorBlockData{"mundo_ñ", 0, 0, 21, "é", "ü"}},
+      {"'W', 1, 2, 3, 'upper', 'case'", VellicorBlockData{"W", 1, 2, 3, "upper", "case"}},
+  };
+  TempDir dir;
+  const std::string path = dir.file("mixed.db");
+  {
+    RawDb db(path);
+    db.exec("CREATE TABLE vellicor_blocks (world, x, y, z, id, data)");
+    for (const Case& c : cases) db.exec(std::string("INSERT INTO vellicor_blocks VALUES (") + c.values + ")");
+  }
+  std::int64_t qualifying = 0;
+  for (const Case& c : cases) qualifying += c.loaded.has_value();
+
+  BlockStorageEngine store;
+  for (int round = 0; round < 2; ++round) {  // a second load finds the same rows
+    const DbResult result = store.load_sqlite_db(path);
+    ASSERT_TRUE(result.ok()) << result.error;
+    EXPECT_EQ(result.count, qualifying);
+    EXPECT_EQ(store.count(), static_cast<std::uint64_t>(qualifying));
+  }
+  for (const Case& c : cases) {
+    if (!c.loaded) continue;
+    EXPECT_EQ(store.get_block({c.loaded->world, c.loaded->x, c.loaded->y, c.loaded->z}), c.loaded)
+        << c.values;
+  }
+  EXPECT_EQ(store.dirty_count(), 0u);
+}
+
+TEST(BlockLoad, RowReplacesRecordAndLeavesDirtyKeysAlone) {
+  TempDir dir;
+  const std::string path = dir.file("blocks.db");
+  {
+    RawDb db(path);
+    db.exec(testing::kBlocksTableSql);
+    db.exec("INSERT INTO vellicor_blocks VALUES ('w', 1, 1, 1, 'from file', NULL)");
+  }
+  BlockStorageEngine store;
+  ASSERT_TRUE(store.put_block({"w", 1, 1, 1}, "in memory", "x"));
+  ASSERT_TRUE(store.put_block({"w", 2, 2, 2}, "other", ""));
+  const DbResult result = store.load_sqlite_db(path);
+  ASSERT_TRUE(result.ok());
+  EXPECT_EQ(result.count, 1);
+  EXPECT_EQ(store.count(), 2u);
+  EXPECT_EQ(store.get_block({"w", 1, 1, 1}), (VellicorBlockData{"w", 1, 1, 1, "from file", ""}));
+  EXPECT_EQ(store.dirty_count(), 2u);
+}
+
+TEST(BlockLoad, EmptyPathUsesAPrivateTemporaryDatabase) {
+  BlockStorageEngine store;
+  const DbResult result = store.load_sqlite_db("");
+  ASSERT_TRUE(result.ok());
+  EXPECT_EQ(result.count, 0);
+}
+
+// Writes a table of `rows` rows, each ~200 bytes, so that it spans many pages.
+void write_many_rows(const std::string& path, int rows) {
+  RawDb db(path);
+  db.exec(testing::kBlocksTableSql);
+  db.exec("BEGIN");
+  db.exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < " +
+          std::to_string(rows) +
+          ") INSERT INTO vellicor_blocks SELECT 'world', i, 64, -i, 'vellicor:cable', "
+          "printf('%200d', i) FROM n");
+  db.exec("COMMIT");
+}
+
+// Breaks the header of the middle leaf page of the row table (page type
+// 0x0D), so that a full scan meets SQLITE_CORRUPT part-way.
+void damage_middle_leaf_page(const std::string& path) {
+  std::string bytes = file_bytes(path);
+  const std::size_t page_size = (static_cast<unsigned char>(bytes[16]) << 8) | static_cast<unsigned char>(bytes[17]);
+  std::vector<std::size_t> leaves;
+  for (std::size_t page = 1; (page + 1) * page_size <= bytes.size(); ++page) {  // page 0 is the schema
+    if (bytes[page * page_size] == 0x0D) leaves.push_back(page);
+  }
+  ASSERT_GE(leaves.size(), 10u);
+  const std::size_t victim = leaves[leaves.size() / 2];
+  bytes[victim * page_size] = static_cast<char>(0xFF);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Failed loads: each leaves the store exactly as it was.
+TEST(BlockLoad, FailuresLeaveTheStoreUnchanged) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    std::function<std::string()> prepare;  // returns the path to load
+  };
+  const Case cases[] = {
+      {"table without data column",
+       [&] {
+         const std::string path = dir.file("no_data.db");
+         RawDb db(path);
+         db.exec("CREATE TABLE vellicor_blocks (world TEXT, x INTEGER, y INTEGER, z INTEGER, id TEXT)");
+         db.exec("INSERT INTO vellicor_blocks VALUES ('w', 9, 9, 9, 'x')");
+         return path;
+       }},
+      {"missing directory", [&] { return dir.file("absent/blocks.db"); }},
+      {"NUL inside the path", [&] { return dir.file("a") + std::string(1, '\0') + "b"; }},
+      {"page damaged mid-table",
+       [&] {
+         const std::string path = dir.file("damaged.db");
+         write_many_rows(path, 4000);
+         damage_middle_leaf_page(path);
+         return path;
+       }},
+      {"read error mid-table",
+       [&] {
+         const std::string path = dir.file("io.db");
+         write_many_rows(path, 4000);
+         // The schema page and the first leaves read fine; a later page fails.
+         testing::reset_faulty_vfs().reads_before_failure = 60;
+         return testing::faulty_uri(path);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BlockStorageEngine store;
+    ASSERT_TRUE(store.put_block({"kept", 0, 0, 0}, "id", "data"));
+    const std::string path = c.prepare();
+    const DbResult result = store.load_sqlite_db(path);
+    testing::reset_faulty_vfs();
+    EXPECT_FALSE(result.ok());
+    EXPECT_EQ(store.count(), 1u);
+    EXPECT_EQ(store.get_block({"kept", 0, 0, 0}), (VellicorBlockData{"kept", 0, 0, 0, "id", "data"}));
+  }
+}
+
+TEST(BlockLoad, NotADatabaseFailsAndIsLeftUntouched) {
+  TempDir dir;
+  const std::string path = dir.file("notes.txt");
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += "this is a text file, not a database\n";
+  std::ofstream(path) << text;
+  BlockStorageEngine store;
+  const DbResult result = store.load_sqlite_db(path);
+  EXPECT_EQ(result.error, SQLITE_NOTADB);
+  EXPECT_EQ(store.count(), 0u);
+  EXPECT_EQ(file_bytes(path), text);
+}
+
+// A file held under an exclusive lock past the 5000 ms busy timeout.
+TEST(BlockLoad, FileLockedPastTheTimeoutFails) {
+  TempDir dir;
+  const std::string path = dir.file("locked.db");
+  write_many_rows(path, 10);
+  RawDb holder(path);
+  holder.exec("BEGIN EXCLUSIVE");
+  BlockStorageEngine store;
+  const auto start = std::chrono::steady_clock::now();
+  const DbResult result = store.load_sqlite_db(path);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  holder.exec("ROLLBACK");
+  EXPECT_EQ(result.error & 0xFF, SQLITE_BUSY);
+  EXPECT_GE(waited, std::chrono::milliseconds(4900));
+  EXPECT_EQ(store.count(), 0u);
+}
+
+TEST(BlockLoad, LibraryCheck) {
+  EXPECT_TRUE(sqlite::library_usable());
+  EXPECT_TRUE(sqlite::library_acceptable(1, 3020000));
+  EXPECT_TRUE(sqlite::library_acceptable(2, 3040001));
+  EXPECT_FALSE(sqlite::library_acceptable(0, 3040001));  // single-thread build
+  EXPECT_FALSE(sqlite::library_acceptable(1, 3019004));  // no sqlite3_prepare_v3
+}
+
+}  // namespace
+}  // namespace vellicor
