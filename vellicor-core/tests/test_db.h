@@ -8,10 +8,20 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <ostream>
 #include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
+
+#include "vellicor/block_key.h"
+
+namespace vellicor {
+inline void PrintTo(const VellicorBlockData& r, std::ostream* out) {
+  *out << "{" << r.world << ", " << r.x << ", " << r.y << ", " << r.z << ", id \"" << r.id
+       << "\", data \"" << r.data << "\"}";
+}
+}  // namespace vellicor
 
 namespace vellicor::testing {
 
