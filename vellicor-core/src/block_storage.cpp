@@ -61,22 +61,56 @@ bool coordinate_column(sqlite3_stmt* row, int column, std::int32_t& out) {
   return true;
 }
 
-// The record of a qualifying row; nullopt for a row to skip. `data` that is
-// not valid UTF-8 text (NULL included) becomes "".
-std::optional<VellicorBlockData> decode_row(sqlite3_stmt* row) {
-  VellicorBlockData record;
+// Reads a row into `record`; false for a row that does not qualify (the
+// record is then left partly filled). `data` that is not valid UTF-8 text
+// (NULL included) becomes "".
+bool decode_row(sqlite3_stmt* row, VellicorBlockData& record) {
   const auto world = text_column(row, 0);
   if (!world || !coordinate_column(row, 1, record.x) || !coordinate_column(row, 2, record.y) ||
       !coordinate_column(row, 3, record.z)) {
-    return std::nullopt;
+    return false;
   }
   const auto id = text_column(row, 4);
-  if (!id) return std::nullopt;
+  if (!id) return false;
   record.world.assign(*world);
   record.id.assign(*id);
   if (const auto data = text_column(row, 5)) record.data.assign(*data);
-  return record;
+  return true;
 }
+
+// Records read by a load, held until the whole table has been read. Kept in
+// fixed-size chunks so that growing never moves the records already read.
+class StagedRecords {
+ public:
+  VellicorBlockData& emplace() {
+    if (chunks_.empty() || chunks_.back().size() == kChunk) {
+      chunks_.emplace_back();
+      chunks_.back().reserve(kChunk);
+    }
+    ++size_;
+    return chunks_.back().emplace_back();
+  }
+  void pop() {
+    chunks_.back().pop_back();
+    --size_;
+  }
+  std::size_t size() const noexcept { return size_; }
+
+  // Hands every record to f(VellicorBlockData&&), releasing chunks as it goes.
+  template <class F>
+  void drain(F&& f) {
+    for (auto& chunk : chunks_) {
+      for (VellicorBlockData& record : chunk) f(std::move(record));
+      std::vector<VellicorBlockData>().swap(chunk);
+    }
+    chunks_.clear();
+  }
+
+ private:
+  static constexpr std::size_t kChunk = 4096;
+  std::vector<std::vector<VellicorBlockData>> chunks_;
+  std::size_t size_ = 0;
+};
 
 // Binds and executes the row of one key: the upsert of `record` when present,
 // else the delete of the key's row.
@@ -169,11 +203,17 @@ DbResult BlockStorageEngine::load_sqlite_db(std::string_view path) {
   // Every qualifying row is decoded first and stored only once the select
   // has run to its end: a step that fails part-way (lock wait past the
   // timeout, damaged page, I/O error) must not leave half a file loaded.
-  std::vector<VellicorBlockData> rows;
+  StagedRecords rows;
+  std::vector<std::size_t> per_shard(blocks.shard_count(), 0);
   for (;;) {
     const int rc = select.step();
     if (rc == SQLITE_ROW) {
-      if (auto record = decode_row(select.get())) rows.push_back(std::move(*record));
+      VellicorBlockData& record = rows.emplace();
+      if (decode_row(select.get(), record)) {
+        ++per_shard[blocks.shard_index(BlockKeyView{record.world, record.x, record.y, record.z})];
+      } else {
+        rows.pop();
+      }
       continue;
     }
     select.reset();
@@ -183,11 +223,19 @@ DbResult BlockStorageEngine::load_sqlite_db(std::string_view path) {
   select.finalize();
   db.close();
 
-  for (VellicorBlockData& record : rows) {
+  // Sizing each shard's table once up front spares the inserts all the
+  // intermediate growths. A shard never gets room for more entries than the
+  // larger of what it holds and what this load brings, so reloading a file
+  // that is already in memory costs no memory.
+  for (std::size_t shard = 0; shard < per_shard.size(); ++shard) {
+    if (per_shard[shard] != 0) blocks.reserve_shard(shard, per_shard[shard]);
+  }
+  const std::size_t loaded = rows.size();
+  rows.drain([&](VellicorBlockData&& record) {
     BlockKey key{record.world, record.x, record.y, record.z};
     blocks.insert_or_replace(std::move(key), std::move(record));
-  }
-  return success(rows.size());
+  });
+  return success(loaded);
 }
 
 DbResult BlockStorageEngine::save_sqlite_db(std::string_view path) {

@@ -58,6 +58,14 @@ class FlatTable {
     return {&slots_[i], true};
   }
 
+  // Makes room for n entries in all, so that inserting up to that many
+  // allocates nothing more. Never shrinks.
+  void reserve(std::size_t n) {
+    std::size_t wanted = 16;
+    while (n * 8 > wanted * 7) wanted *= 2;
+    if (wanted > capacity()) rehash(wanted);
+  }
+
   // Removes the entry (which must belong to this table) and shifts the rest
   // of its probe run back into place.
   void erase(Entry* entry) noexcept {
@@ -107,9 +115,10 @@ class FlatTable {
     return i;
   }
 
-  void grow() {
+  void grow() { rehash(capacity() == 0 ? 16 : capacity() * 2); }
+
+  void rehash(std::size_t new_cap) {
     const std::size_t old_cap = capacity();
-    const std::size_t new_cap = old_cap == 0 ? 16 : old_cap * 2;
     std::uint8_t* old_ctrl = ctrl_;
     Entry* old_slots = slots_;
     ctrl_ = new std::uint8_t[new_cap]();

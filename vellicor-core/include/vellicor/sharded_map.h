@@ -82,6 +82,19 @@ class ShardedMap {
     return shards_[shard].table.size();
   }
 
+  // The shard that holds the key.
+  template <class Q>
+  std::size_t shard_index(const Q& key) const {
+    return shard_count_ == 1 ? 0 : (hasher_(key) >> shard_shift_);
+  }
+
+  // Under the shard's exclusive lock, makes room for `entries` entries in
+  // all, so that inserting up to that many into the shard grows nothing.
+  void reserve_shard(std::size_t shard, std::size_t entries) {
+    std::unique_lock lock(shards_[shard].mutex);
+    shards_[shard].table.reserve(entries);
+  }
+
   // Sum of the shard sizes, one shard lock at a time: not a snapshot.
   std::uint64_t count() const {
     std::uint64_t total = 0;

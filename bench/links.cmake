@@ -1,0 +1,1 @@
+target_link_libraries(bench_block_persistence PRIVATE vellicor_core)
