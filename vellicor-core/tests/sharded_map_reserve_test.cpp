@@ -14,7 +14,8 @@ using Map = ShardedMap<BlockKey, int, BlockKeyHash>;
 TEST(ShardedMapReserve, ShardIndexNamesTheShardThatHoldsTheKey) {
   Map map(8, 1234);
   for (int i = 0; i < 64; ++i) {
-    const BlockKey key{"w" + std::to_string(i), i, 0, -i};
+    BlockKey key{std::to_string(i), i, 0, -i};
+    key.world.insert(0, 1, 'w');
     const std::size_t shard = map.shard_index(view_of(key));
     ASSERT_LT(shard, map.shard_count());
     EXPECT_EQ(map.shard_index(key), shard);  // owned key and view agree
