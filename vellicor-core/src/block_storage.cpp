@@ -1,6 +1,8 @@
 #include "vellicor/block_storage.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -78,39 +80,45 @@ bool decode_row(sqlite3_stmt* row, VellicorBlockData& record) {
   return true;
 }
 
-// Records read by a load, held until the whole table has been read. Kept in
-// fixed-size chunks so that growing never moves the records already read.
+// Records read by a load for one shard, in the order read, held until the
+// whole table has been read. Kept in fixed-size chunks so that growing never
+// moves the records already read.
 class StagedRecords {
  public:
-  VellicorBlockData& emplace() {
+  void push(VellicorBlockData&& record) {
     if (chunks_.empty() || chunks_.back().size() == kChunk) {
       chunks_.emplace_back();
       chunks_.back().reserve(kChunk);
     }
+    chunks_.back().push_back(std::move(record));
     ++size_;
-    return chunks_.back().emplace_back();
-  }
-  void pop() {
-    chunks_.back().pop_back();
-    --size_;
   }
   std::size_t size() const noexcept { return size_; }
 
-  // Hands every record to f(VellicorBlockData&&), releasing chunks as it goes.
+  // Hands the records, in order, to f(first, last) in runs of at most
+  // `batch`, releasing each chunk once it is done.
   template <class F>
-  void drain(F&& f) {
+  void drain(std::size_t batch, F&& f) {
     for (auto& chunk : chunks_) {
-      for (VellicorBlockData& record : chunk) f(std::move(record));
+      for (std::size_t i = 0; i < chunk.size(); i += batch) {
+        f(chunk.begin() + static_cast<std::ptrdiff_t>(i),
+          chunk.begin() + static_cast<std::ptrdiff_t>(std::min(chunk.size(), i + batch)));
+      }
       std::vector<VellicorBlockData>().swap(chunk);
     }
     chunks_.clear();
+    size_ = 0;
   }
 
  private:
-  static constexpr std::size_t kChunk = 4096;
+  static constexpr std::size_t kChunk = 1024;
   std::vector<std::vector<VellicorBlockData>> chunks_;
   std::size_t size_ = 0;
 };
+
+// Rows stored per hold of a shard's lock: enough for the writes to overlap,
+// few enough that a put into the shard waits a few microseconds at most.
+constexpr std::size_t kLoadBatch = 16;
 
 // Binds and executes the row of one key: the upsert of `record` when present,
 // else the delete of the key's row.
@@ -203,16 +211,16 @@ DbResult BlockStorageEngine::load_sqlite_db(std::string_view path) {
   // Every qualifying row is decoded first and stored only once the select
   // has run to its end: a step that fails part-way (lock wait past the
   // timeout, damaged page, I/O error) must not leave half a file loaded.
-  StagedRecords rows;
-  std::vector<std::size_t> per_shard(blocks.shard_count(), 0);
+  std::vector<StagedRecords> staged(blocks.shard_count());
+  std::size_t loaded = 0;
   for (;;) {
     const int rc = select.step();
     if (rc == SQLITE_ROW) {
-      VellicorBlockData& record = rows.emplace();
+      VellicorBlockData record;
       if (decode_row(select.get(), record)) {
-        ++per_shard[blocks.shard_index(BlockKeyView{record.world, record.x, record.y, record.z})];
-      } else {
-        rows.pop();
+        const BlockKeyView key{record.world, record.x, record.y, record.z};
+        staged[blocks.shard_index(key)].push(std::move(record));
+        ++loaded;
       }
       continue;
     }
@@ -223,18 +231,19 @@ DbResult BlockStorageEngine::load_sqlite_db(std::string_view path) {
   select.finalize();
   db.close();
 
-  // Sizing each shard's table once up front spares the inserts all the
-  // intermediate growths. A shard never gets room for more entries than the
-  // larger of what it holds and what this load brings, so reloading a file
-  // that is already in memory costs no memory.
-  for (std::size_t shard = 0; shard < per_shard.size(); ++shard) {
-    if (per_shard[shard] != 0) blocks.reserve_shard(shard, per_shard[shard]);
+  // Each shard's table is sized once for the rows it receives (never beyond
+  // the larger of what it holds and what arrives, so reloading a file that
+  // is already in memory costs no memory), then filled in small batches.
+  for (std::size_t shard = 0; shard < staged.size(); ++shard) {
+    if (staged[shard].size() == 0) continue;
+    blocks.reserve_shard(shard, staged[shard].size());
+    staged[shard].drain(kLoadBatch, [&](auto first, auto last) {
+      blocks.insert_or_replace_batch(
+          shard, first, last,
+          [](const VellicorBlockData& r) { return BlockKeyView{r.world, r.x, r.y, r.z}; },
+          [](const VellicorBlockData& r) { return BlockKey{r.world, r.x, r.y, r.z}; });
+    });
   }
-  const std::size_t loaded = rows.size();
-  rows.drain([&](VellicorBlockData&& record) {
-    BlockKey key{record.world, record.x, record.y, record.z};
-    blocks.insert_or_replace(std::move(key), std::move(record));
-  });
   return success(loaded);
 }
 
@@ -250,6 +259,13 @@ DbResult BlockStorageEngine::save_sqlite_db(std::string_view path) {
     list.push_back(DirtyEntry{key, stamp});
   });
   if (list.empty()) return success(0);
+  // Written in the order of the table's primary key (SQLite compares text
+  // bytewise, as std::string does), so that the inserts walk the key's
+  // B-tree front to back instead of at random: the file ends the same.
+  std::sort(list.begin(), list.end(), [](const DirtyEntry& a, const DirtyEntry& b) {
+    return std::tie(a.key.world, a.key.x, a.key.y, a.key.z) <
+           std::tie(b.key.world, b.key.x, b.key.y, b.key.z);
+  });
 
   const auto name = path_argument(path);
   if (!name) return failure(SQLITE_CANTOPEN);

@@ -16,6 +16,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -85,7 +86,7 @@ class ShardedMap {
   // The shard that holds the key.
   template <class Q>
   std::size_t shard_index(const Q& key) const {
-    return shard_count_ == 1 ? 0 : (hasher_(key) >> shard_shift_);
+    return shard_index_of(hasher_(key));
   }
 
   // Under the shard's exclusive lock, makes room for `entries` entries in
@@ -93,6 +94,36 @@ class ShardedMap {
   void reserve_shard(std::size_t shard, std::size_t entries) {
     std::unique_lock lock(shards_[shard].mutex);
     shards_[shard].table.reserve(entries);
+  }
+
+  // Stores the values of [first, last) (moved from) under make_key(value),
+  // replacing and discarding the values of keys already present, under one
+  // hold of the exclusive lock of `shard`, which must be the shard of every
+  // key (view(value) hashes and compares like the key). For bulk loads:
+  // the writes of a batch overlap in memory instead of each waiting for the
+  // lock release of the one before; keep batches small, since everything
+  // else that needs the shard waits for the whole batch.
+  template <class It, class View, class MakeKey>
+  void insert_or_replace_batch(std::size_t shard, It first, It last, View&& view,
+                               MakeKey&& make_key) {
+    constexpr std::size_t kMaxBatch = 64;
+    std::uint64_t hashes[kMaxBatch];
+    std::size_t n = 0;
+    for (It it = first; it != last; ++it) {
+      if (n == kMaxBatch) std::abort();  // batches are meant to be small
+      hashes[n] = hasher_(view(*it));
+      if (shard_index_of(hashes[n]) != shard) std::abort();  // broken invariant
+      ++n;
+    }
+    Shard& target = shards_[shard];
+    std::unique_lock lock(target.mutex);
+    n = 0;
+    for (It it = first; it != last; ++it, ++n) {
+      auto [entry, inserted] = target.table.find_or_insert(view(*it), hashes[n], [&] {
+        return typename Table::Entry{make_key(*it), std::move(*it)};
+      });
+      if (!inserted) entry->value = std::move(*it);
+    }
   }
 
   // Sum of the shard sizes, one shard lock at a time: not a snapshot.
@@ -204,6 +235,10 @@ class ShardedMap {
       Lock next(shards_[i + 1].mutex);
       held.swap(next);
     }  // `next` (the previous shard) unlocks at the end of each step
+  }
+
+  std::size_t shard_index_of(std::uint64_t h) const noexcept {
+    return shard_count_ == 1 ? 0 : (h >> shard_shift_);
   }
 
   Shard& shard_for(std::uint64_t h) const noexcept {
