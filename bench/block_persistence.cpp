@@ -8,6 +8,7 @@
 // program, and reused by later runs.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -163,8 +164,9 @@ std::uint64_t table_capacity(std::uint64_t n) {
   return capacity;
 }
 
-// Memory of 1M stored blocks: resident bytes after the load minus before it
-// (the staging of the rows is freed by then), and the peak during the load.
+// Memory of 1M stored blocks: resident bytes after the load minus before it,
+// once the memory the load freed (its staging of the rows) has been handed
+// back to the system, and the peak during the load.
 // slot_bytes is what the hash tables' slot arrays take: the dominant part.
 void BM_MemoryPerBlock1M(benchmark::State& state) {
   const std::string& path = load_file();
@@ -172,10 +174,11 @@ void BM_MemoryPerBlock1M(benchmark::State& state) {
     auto store = std::make_unique<BlockStorageEngine>();
     std::ofstream("/proc/self/clear_refs") << "5";  // restart the peak count
     const std::uint64_t before = current_rss_bytes();
-    const std::uint64_t peak_before = peak_rss_bytes();
     if (store->load_sqlite_db(path).count != kLoadRows) state.SkipWithError("load failed");
-    const std::uint64_t after = current_rss_bytes();
     const std::uint64_t peak_after = peak_rss_bytes();
+    const std::uint64_t after_untrimmed = current_rss_bytes();
+    malloc_trim(0);  // give back what the load freed (its staging), keep what the store holds
+    const std::uint64_t after = current_rss_bytes();
     std::uint64_t slot_bytes = 0;
     using Entry = struct {
       vellicor::BlockKey key;
@@ -186,7 +189,7 @@ void BM_MemoryPerBlock1M(benchmark::State& state) {
     }
     state.counters["rss_per_block"] = static_cast<double>(after - before) / kLoadRows;
     state.counters["peak_per_block"] = static_cast<double>(peak_after - before) / kLoadRows;
-    state.counters["peak_hwm_delta"] = static_cast<double>(peak_after - peak_before) / kLoadRows;
+    state.counters["rss_untrimmed_per_block"] = static_cast<double>(after_untrimmed - before) / kLoadRows;
     state.counters["slot_bytes_per_block"] = static_cast<double>(slot_bytes) / kLoadRows;
     state.counters["entry_size"] = sizeof(Entry);
     state.counters["shards"] = static_cast<double>(store->blocks.shard_count());
