@@ -45,35 +45,33 @@ TEST(ShardedMapBulk, ReservingKeepsEntriesAndNeverShrinks) {
 }
 
 // A batch stores new keys, replaces present ones (the later of two equal
-// keys in one batch wins) and leaves other shards alone.
+// keys in one batch wins) and touches no other shard.
 TEST(ShardedMapBulk, BatchInsertsAndReplaces) {
-  Map map(4, 77);
-  struct Item {
-    BlockKey key;
-    int value;
-  };
-  // Keys of one shard, as a load groups them.
-  std::vector<Item> items;
-  const std::size_t shard = map.shard_index(BlockKey{"w", 0, 0, 0});
-  for (int i = 0; items.size() < 10; ++i) {
-    BlockKey key{"w", i, 0, 0};
-    if (map.shard_index(key) == shard) items.push_back({std::move(key), i});
+  ShardedMap<BlockKey, VellicorBlockData, BlockKeyHash> map(4, 77);
+  const std::size_t shard = map.shard_index(BlockKeyView{"w", 0, 0, 0});
+  std::vector<VellicorBlockData> batch;  // records of one shard, as a load groups them
+  for (int i = 0; batch.size() < 10; ++i) {
+    if (map.shard_index(BlockKeyView{"w", i, 0, 0}) == shard) {
+      batch.push_back({"w", i, 0, 0, "id" + std::to_string(i), ""});
+    }
   }
-  map.insert_or_replace(items[3].key, -1);
-  items.push_back({items[5].key, 500});  // same key again, later in the batch
-  const auto view = [](const Item& it) { return view_of(it.key); };
-  const auto make_key = [](const Item& it) { return it.key; };
-  // Moved-from items keep their keys (make_key runs before the move), so
-  // check against a copy.
-  const std::vector<Item> expected = items;
-  map.insert_or_replace_batch(shard, items.begin(), items.end(), view, make_key);
+  map.insert_or_replace(BlockKey{"w", batch[3].x, 0, 0}, VellicorBlockData{"w", batch[3].x, 0, 0, "old", ""});
+  VellicorBlockData again = batch[5];
+  again.id = "later";
+  batch.push_back(again);
+  const std::vector<VellicorBlockData> expected = batch;
+
+  map.insert_or_replace_batch(
+      shard, batch.begin(), batch.end(),
+      [](const VellicorBlockData& r) { return BlockKeyView{r.world, r.x, r.y, r.z}; },
+      [](const VellicorBlockData& r) { return BlockKey{r.world, r.x, r.y, r.z}; });
 
   EXPECT_EQ(map.count(), 10u);
   EXPECT_EQ(map.shard_size(shard), 10u);
   for (std::size_t i = 0; i < 10; ++i) {
-    auto found = map.find(view_of(expected[i].key));
+    auto found = map.find(BlockKeyView{"w", expected[i].x, 0, 0});
     ASSERT_TRUE(found);
-    EXPECT_EQ(*found, i == 5 ? 500 : expected[i].value);
+    EXPECT_EQ(found->id, i == 5 ? "later" : expected[i].id);
   }
 }
 
