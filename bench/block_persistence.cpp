@@ -11,12 +11,14 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "vellicor/block_storage.h"
@@ -242,9 +244,15 @@ void BM_Save100k(benchmark::State& state) {
 BENCHMARK(BM_Save100k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // Baseline: the same rows through one prepared INSERT OR REPLACE in one
-// transaction, straight from a vector.
+// transaction, straight from a vector: /0 in the order they were made, /1 in
+// primary-key order (the order the save writes in).
 void BM_BareInsert100k(benchmark::State& state) {
-  const std::vector<VellicorBlockData> records = save_records();
+  std::vector<VellicorBlockData> records = save_records();
+  if (state.range(0) == 1) {
+    std::sort(records.begin(), records.end(), [](const VellicorBlockData& a, const VellicorBlockData& b) {
+      return std::tie(a.world, a.x, a.y, a.z) < std::tie(b.world, b.x, b.y, b.z);
+    });
+  }
   for (auto _ : state) {
     state.PauseTiming();
     const std::string path = fresh_save_file("block_persistence_bare.db");
@@ -273,7 +281,7 @@ void BM_BareInsert100k(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kSaveKeys);
 }
-BENCHMARK(BM_BareInsert100k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_BareInsert100k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 

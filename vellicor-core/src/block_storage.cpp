@@ -116,6 +116,9 @@ class StagedRecords {
   std::size_t size_ = 0;
 };
 
+// Keys whose records a save copies together before writing their rows.
+constexpr std::size_t kSaveWindow = 256;
+
 // Rows stored per hold of a shard's lock: enough for the writes to overlap,
 // few enough that a put into the shard waits a few microseconds at most.
 constexpr std::size_t kLoadBatch = 16;
@@ -280,27 +283,42 @@ DbResult BlockStorageEngine::save_sqlite_db(std::string_view path) {
     rc = upsert.prepare(db, kUpsertSql);
     if (rc == SQLITE_OK) rc = remove.prepare(db, kDeleteSql);
 
-    // The record is copied out under its shard's read lock, which is
-    // released before the row is written: writing can wait up to the busy
-    // timeout for the file, and puts into that shard must not wait with it.
-    VellicorBlockData record;
+    // Records are copied out under their shards' read locks, which are
+    // released before the rows are written: writing can wait up to the busy
+    // timeout for the file, and puts into those shards must not wait with it.
     const auto copy_record = [&](const BlockKey& key, VellicorBlockData& out) {
       return blocks.read(view_of(key), [&](const VellicorBlockData& found) { out = found; });
     };
-    for (std::size_t i = 0; rc == SQLITE_OK && i < list.size(); ++i) {
-      const BlockKey& key = list[i].key;
-      const bool present = copy_record(key, record);
-      rc = write_row(upsert, remove, key, present ? &record : nullptr);
-      if (rc == SQLITE_OK && i == 0) {
-        // The file's write lock is taken by the first write, so the first
-        // record was copied before this save held it, and another save may
-        // have committed a newer row of that key in between. Now that the
-        // lock is held, write the key again if its record has changed.
-        VellicorBlockData again;
-        const bool still_present = copy_record(key, again);
-        if (still_present != present || (present && again != record)) {
-          rc = write_row(upsert, remove, key, still_present ? &again : nullptr);
-        }
+    // The file's write lock is taken by the first write, so the first record
+    // is copied before this save holds it, and another save may commit a
+    // newer row of that key in between. Once the lock is held, that key is
+    // written again if its record has changed; every later record is copied
+    // while the lock is held.
+    VellicorBlockData first;
+    const bool first_present = copy_record(list[0].key, first);
+    rc = write_row(upsert, remove, list[0].key, first_present ? &first : nullptr);
+    if (rc == SQLITE_OK) {
+      VellicorBlockData again;
+      const bool still_present = copy_record(list[0].key, again);
+      if (still_present != first_present || (first_present && again != first)) {
+        rc = write_row(upsert, remove, list[0].key, still_present ? &again : nullptr);
+      }
+    }
+    // The rest in windows: the records of a window are copied together (see
+    // read_many), then written one by one.
+    std::vector<VellicorBlockData> records(std::min(kSaveWindow, list.size()));
+    std::vector<char> present(records.size());
+    for (std::size_t start = 1; rc == SQLITE_OK && start < list.size(); start += kSaveWindow) {
+      const std::size_t n = std::min(kSaveWindow, list.size() - start);
+      std::fill(present.begin(), present.end(), 0);
+      blocks.read_many(
+          n, [&](std::size_t i) { return view_of(list[start + i].key); },
+          [&](std::size_t i, const VellicorBlockData& found) {
+            records[i] = found;
+            present[i] = 1;
+          });
+      for (std::size_t i = 0; rc == SQLITE_OK && i < n; ++i) {
+        rc = write_row(upsert, remove, list[start + i].key, present[i] ? &records[i] : nullptr);
       }
     }
   }  // both statements are finalized here

@@ -13,6 +13,7 @@
 //    neighbouring shard locks; stopping early releases the lock it holds.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +24,7 @@
 #include <shared_mutex>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "vellicor/flat_table.h"
 #include "vellicor/hashing.h"
@@ -178,6 +180,34 @@ class ShardedMap {
     if (entry == nullptr) return false;
     f(static_cast<const V&>(entry->value));
     return true;
+  }
+
+  // Looks up key_at(i) for every i in [0, n) and calls f(i, const V&) for
+  // each key present. The keys of one shard are looked up under one hold of
+  // its read lock, shard after shard in increasing order, one lock at a
+  // time: the look-ups of a batch overlap in memory instead of each waiting
+  // for the lock release of the one before. Keep batches small, since
+  // writers to a shard wait for all of its look-ups.
+  template <class KeyAt, class F>
+  void read_many(std::size_t n, KeyAt&& key_at, F&& f) const {
+    std::vector<std::pair<std::uint64_t, std::size_t>> order(n);  // (hash, i)
+    for (std::size_t i = 0; i < n; ++i) order[i] = {hasher_(key_at(i)), i};
+    std::sort(order.begin(), order.end(), [this](const auto& a, const auto& b) {
+      return shard_index_of(a.first) < shard_index_of(b.first);
+    });
+    for (std::size_t begin = 0; begin < n;) {
+      const std::size_t shard = shard_index_of(order[begin].first);
+      std::size_t end = begin;
+      while (end < n && shard_index_of(order[end].first) == shard) ++end;
+      std::shared_lock lock(shards_[shard].mutex);
+      for (std::size_t k = begin; k < end; ++k) {
+        const auto [hash, i] = order[k];
+        if (const auto* entry = shards_[shard].table.find(key_at(i), hash)) {
+          f(i, static_cast<const V&>(entry->value));
+        }
+      }
+      begin = end;
+    }
   }
 
   template <class Q>
