@@ -75,5 +75,22 @@ TEST(ShardedMapBulk, BatchInsertsAndReplaces) {
   }
 }
 
+// Every present key of a batch is reported once, with its own index; absent
+// keys are not reported.
+TEST(ShardedMapBulk, ReadManyFindsEachPresentKeyOnce) {
+  Map map(8, 5);
+  for (int i = 0; i < 300; i += 2) map.insert_or_replace(BlockKey{"w", i, 1, 2}, i * 10);
+  std::vector<int> seen(300, -1);
+  int calls = 0;
+  map.read_many(
+      300, [](std::size_t i) { return BlockKeyView{"w", static_cast<int>(i), 1, 2}; },
+      [&](std::size_t i, const int& value) {
+        ++calls;
+        seen[i] = value;
+      });
+  EXPECT_EQ(calls, 150);
+  for (int i = 0; i < 300; ++i) EXPECT_EQ(seen[i], i % 2 == 0 ? i * 10 : -1) << i;
+}
+
 }  // namespace
 }  // namespace vellicor
