@@ -1,0 +1,199 @@
+#include "quorvane/chat_filter.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <span>
+
+#include "quorvane/lowercase.h"
+
+namespace quorvane {
+namespace {
+
+// Stands for every byte of the lower-cased message that is not ASCII. No
+// ASCII word holds it, so a run of them separates words exactly as the
+// non-ASCII text of the real lower-cased copy would.
+constexpr std::uint8_t kOther = 0x80;
+constexpr std::uint64_t kEmptyWindow = 0x8080808080808080ULL;
+
+constexpr std::array<std::uint8_t, 256> make_fold() {
+  std::array<std::uint8_t, 256> fold{};
+  for (unsigned b = 0; b < 256; ++b) {
+    fold[b] = b >= 0x80 ? kOther : static_cast<std::uint8_t>(b >= 'A' && b <= 'Z' ? b | 0x20 : b);
+  }
+  return fold;
+}
+constexpr std::array<std::uint8_t, 256> kFold = make_fold();
+
+bool is_ascii(std::string_view word) {
+  return std::all_of(word.begin(), word.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+}  // namespace
+
+ChatFilterEngine::ChatFilterEngine(ChatFilterRule rule, Strategy strategy) : rule_(std::move(rule)) {
+  const auto& words = rule_.blocked_words;
+  searched_ = words.size();
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (words[i].empty()) {
+      searched_ = i;
+      break;
+    }
+  }
+  const auto tested = std::span(words).first(searched_);
+
+  byte_scan_ = strategy == Strategy::Automatic &&
+               std::all_of(tested.begin(), tested.end(), [](const std::string& w) {
+                 return is_ascii(w) && w.size() <= kRingSize;
+               });
+  if (byte_scan_) {
+    for (std::size_t i = 0; i < tested.size(); ++i) {
+      const std::string& w = tested[i];
+      ScanWord sw{0, 0, static_cast<std::uint32_t>(w.size()), static_cast<std::uint32_t>(i)};
+      const std::size_t tail = std::min<std::size_t>(w.size(), 8);
+      for (std::size_t k = w.size() - tail; k < w.size(); ++k) {
+        sw.tail = (sw.tail << 8) | static_cast<unsigned char>(w[k]);
+      }
+      sw.mask = tail == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * tail)) - 1;
+      scan_words_.push_back(sw);
+      long_words_ |= w.size() > 8;
+      const unsigned last = static_cast<unsigned char>(w.back());
+      if (w.size() == 1) {
+        for (unsigned before = 0; before <= kOther; ++before) {
+          const unsigned bit = before << 8 | last;
+          pair_ends_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+        }
+      } else {
+        const unsigned bit = static_cast<unsigned>(static_cast<unsigned char>(w[w.size() - 2])) << 8 | last;
+        pair_ends_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+      }
+    }
+  } else {
+    for (const std::string& w : tested) {
+      // failure[k]: length of the longest proper border of w[0..k].
+      std::vector<std::uint32_t> failure(w.size(), 0);
+      std::uint32_t k = 0;
+      for (std::size_t i = 1; i < w.size(); ++i) {
+        while (k > 0 && w[i] != w[k]) k = failure[k - 1];
+        if (w[i] == w[k]) ++k;
+        failure[i] = k;
+      }
+      failure_.push_back(std::move(failure));
+    }
+  }
+}
+
+std::optional<std::string> ChatFilterEngine::inspect_message(std::string_view message) const {
+  const auto word = find_blocked_word(message);
+  if (!word) return std::nullopt;
+  return std::string(*word);
+}
+
+std::optional<std::string_view> ChatFilterEngine::find_blocked_word(std::string_view message) const noexcept {
+  std::size_t found;
+  if (byte_scan_) {
+    found = long_words_ ? scan_bytes<true>(message) : scan_bytes<false>(message);
+  } else {
+    found = search_copy(message);
+  }
+  if (found == rule_.blocked_words.size()) return std::nullopt;
+  return std::string_view(rule_.blocked_words[found]);
+}
+
+// One pass over the message's bytes that reads them as the bytes of its full
+// lower-case copy would read to an ASCII word. That copy differs from the
+// message in ways that matter to an ASCII word only at three kinds of place:
+// ASCII capitals become small letters, U+212A KELVIN SIGN becomes 'k', and
+// U+0130 becomes 'i' followed by the non-ASCII U+0307. Every other code point
+// lower-cases to a non-empty run of non-ASCII bytes (UTF-8 continuation and
+// lead bytes are never ASCII), and any such run, whatever its length, just
+// keeps ASCII words apart; so each non-ASCII byte is read as kOther.
+template <bool kLongWords>
+std::size_t ChatFilterEngine::scan_bytes(std::string_view message) const noexcept {
+  std::size_t best = searched_;  // list position of the best word so far
+  if (scan_words_.empty()) return best;
+  const std::size_t first = scan_words_.front().index;
+  const auto* p = reinterpret_cast<const unsigned char*>(message.data());
+  const auto* const end = p + message.size();
+  std::uint64_t window = kEmptyWindow;  // the last eight bytes read, newest lowest
+  [[maybe_unused]] std::array<std::uint8_t, kRingSize> ring;
+  [[maybe_unused]] std::size_t count = 0;
+
+  // Reads one byte of the lower-cased text; true once nothing better than
+  // `best` can turn up.
+  auto read = [&](std::uint8_t c) noexcept {
+    window = (window << 8) | c;
+    if constexpr (kLongWords) ring[count++ % kRingSize] = c;
+    const unsigned pair = static_cast<unsigned>(window & 0xFFFF);
+    if (!(pair_ends_[pair / 64] >> (pair % 64) & 1)) [[likely]] return false;
+    for (const ScanWord& w : scan_words_) {
+      if (w.index >= best) break;
+      if ((window & w.mask) != w.tail) continue;
+      if constexpr (kLongWords) {
+        if (w.length > 8) {
+          if (count < w.length) continue;
+          bool head = true;
+          const std::string& word = rule_.blocked_words[w.index];
+          for (std::size_t k = 0; k + 8 < w.length && head; ++k) {
+            head = ring[(count - w.length + k) % kRingSize] == static_cast<unsigned char>(word[k]);
+          }
+          if (!head) continue;
+        }
+      }
+      best = w.index;
+      return best == first;
+    }
+    return false;
+  };
+
+  while (p != end) {
+    const unsigned char b = *p;
+    if (b < 0x80) [[likely]] {
+      ++p;
+      if (read(kFold[b])) break;
+    } else if (b == 0xE2 && end - p >= 3 && p[1] == 0x84 && p[2] == 0xAA) {
+      p += 3;
+      if (read('k')) break;
+    } else if (b == 0xC4 && end - p >= 2 && p[1] == 0xB0) {
+      p += 2;
+      if (read('i') || read(kOther)) break;
+    } else {
+      ++p;
+      if (read(kOther)) break;
+    }
+  }
+  return best;
+}
+
+std::size_t ChatFilterEngine::search_copy(std::string_view message) const noexcept {
+  const std::size_t capacity = max_full_lowercase_size(message.size());
+  constexpr std::size_t kInline = 1024;
+  if (capacity <= kInline) {
+    char buffer[kInline];
+    return search_lowercased({buffer, full_lowercase_into(message, buffer)});
+  }
+  const std::unique_ptr<char[]> buffer(new char[capacity]);
+  return search_lowercased({buffer.get(), full_lowercase_into(message, buffer.get())});
+}
+
+std::size_t ChatFilterEngine::search_lowercased(std::string_view lowered) const noexcept {
+  for (std::size_t i = 0; i < searched_; ++i) {
+    if (contains(lowered, i)) return i;
+  }
+  return searched_;
+}
+
+// Knuth-Morris-Pratt: linear in the text, whatever the word.
+bool ChatFilterEngine::contains(std::string_view text, std::size_t word) const noexcept {
+  const std::string& w = rule_.blocked_words[word];
+  const std::vector<std::uint32_t>& failure = failure_[word];
+  if (w.size() > text.size()) return false;
+  std::size_t k = 0;
+  for (const char c : text) {
+    while (k > 0 && c != w[k]) k = failure[k - 1];
+    if (c == w[k] && ++k == w.size()) return true;
+  }
+  return false;
+}
+
+}  // namespace quorvane
