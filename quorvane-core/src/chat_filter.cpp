@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <cstring>
 #include <span>
+
+#include <emmintrin.h>  // SSE2, part of baseline x86-64
 
 #include "quorvane/lowercase.h"
 
@@ -42,10 +45,25 @@ ChatFilterEngine::ChatFilterEngine(ChatFilterRule rule, Strategy strategy) : rul
   }
   const auto tested = std::span(words).first(searched_);
 
-  byte_scan_ = strategy == Strategy::Automatic &&
+  byte_scan_ = strategy != Strategy::LowercaseCopy &&
                std::all_of(tested.begin(), tested.end(), [](const std::string& w) {
                  return is_ascii(w) && w.size() <= kRingSize;
                });
+  block_scan_ = byte_scan_ && strategy == Strategy::Automatic && tested.size() <= kMaxBlockWords &&
+                std::all_of(tested.begin(), tested.end(), [](const std::string& w) {
+                  return w.size() <= kBlockWordMax && w.find('\0') == std::string::npos;
+                });
+  if (block_scan_) {
+    for (const std::string& w : tested) {
+      BlockWord bw{};
+      bw.first.fill(static_cast<std::uint8_t>(w.front()));
+      bw.last.fill(static_cast<std::uint8_t>(w.back()));
+      std::memcpy(bw.bytes.data(), w.data(), w.size());
+      bw.length = static_cast<std::uint32_t>(w.size());
+      bw.mask = static_cast<std::uint32_t>((std::uint64_t{1} << w.size()) - 1);
+      block_words_.push_back(bw);
+    }
+  }
   if (byte_scan_) {
     for (std::size_t i = 0; i < tested.size(); ++i) {
       const std::string& w = tested[i];
@@ -91,7 +109,9 @@ std::optional<std::string> ChatFilterEngine::inspect_message(std::string_view me
 
 std::optional<std::string_view> ChatFilterEngine::find_blocked_word(std::string_view message) const noexcept {
   std::size_t found;
-  if (byte_scan_) {
+  if (block_scan_ && message.size() <= kBlockScanMax) {
+    found = scan_blocks(message);
+  } else if (byte_scan_) {
     found = long_words_ ? scan_bytes<true>(message) : scan_bytes<false>(message);
   } else {
     found = search_copy(message);
@@ -161,6 +181,86 @@ std::size_t ChatFilterEngine::scan_bytes(std::string_view message) const noexcep
       ++p;
       if (read(kOther)) break;
     }
+  }
+  return best;
+}
+
+// The byte scan, sixteen bytes at a time, for the common message that holds
+// neither U+212A nor U+0130. Without them the lower-cased copy reads, to an
+// ASCII word, exactly like the message with ASCII capitals made small and
+// every non-ASCII byte left as it is (no ASCII word holds one): a copy of the
+// same length, made here in a stack buffer and followed by zeros. Then, for
+// sixteen starting positions at once, every word compares its first and last
+// bytes; only where both agree (rarely) are the bytes between checked. A word
+// running into the zeros cannot match, as no word holds a zero byte. A
+// message with a byte 0xE2 or 0xC4 (the lead bytes of the two code points)
+// goes to the byte scan.
+std::size_t ChatFilterEngine::scan_blocks(std::string_view message) const noexcept {
+  const std::size_t n = message.size();
+  const auto* const text = reinterpret_cast<const unsigned char*>(message.data());
+  constexpr std::size_t kPadding = 32;  // covers the last byte of a 16-byte word at any position < n
+  static_assert(kPadding >= kBlockWordMax + 15);
+  alignas(16) unsigned char folded[kBlockScanMax + kPadding];
+  const __m128i upper_shift = _mm_set1_epi8(static_cast<char>(0x80 - 'A'));
+  const __m128i upper_limit = _mm_set1_epi8(static_cast<char>(-128 + 26));
+  const __m128i case_bit = _mm_set1_epi8(0x20);
+  const __m128i lead_e2 = _mm_set1_epi8(static_cast<char>(0xE2));
+  const __m128i lead_c4 = _mm_set1_epi8(static_cast<char>(0xC4));
+  __m128i special = _mm_setzero_si128();
+  auto fold = [&](const unsigned char* from, std::size_t at) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    // 'A'..'Z' land on -128..-103 after the shift, nothing else does.
+    const __m128i upper = _mm_cmplt_epi8(_mm_add_epi8(x, upper_shift), upper_limit);
+    special = _mm_or_si128(special, _mm_or_si128(_mm_cmpeq_epi8(x, lead_e2), _mm_cmpeq_epi8(x, lead_c4)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(folded + at), _mm_or_si128(x, _mm_and_si128(upper, case_bit)));
+  };
+  std::size_t at = 0;
+  for (; at + 16 <= n; at += 16) fold(text + at, at);
+  if (at < n) {
+    if (n >= 16) {
+      fold(text + n - 16, n - 16);  // the last sixteen bytes, overlapping the block before
+    } else {
+      alignas(16) unsigned char tail[16] = {};
+      std::memcpy(tail, text, n);
+      fold(tail, 0);
+    }
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(folded + n), _mm_setzero_si128());
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(folded + n + 16), _mm_setzero_si128());
+  if (_mm_movemask_epi8(special) != 0) [[unlikely]] {
+    return long_words_ ? scan_bytes<true>(message) : scan_bytes<false>(message);
+  }
+
+  const std::size_t words = block_words_.size();
+  std::size_t best = searched_;
+  for (std::size_t block = 0; block < n; block += 16) {
+    const __m128i starts = _mm_load_si128(reinterpret_cast<const __m128i*>(folded + block));
+    std::uint32_t candidates[kMaxBlockWords];
+    std::uint32_t any = 0;
+    for (std::size_t w = 0; w < words; ++w) {
+      const BlockWord& word = block_words_[w];
+      const __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i*>(folded + block + word.length - 1));
+      const __m128i both =
+          _mm_and_si128(_mm_cmpeq_epi8(starts, _mm_load_si128(reinterpret_cast<const __m128i*>(word.first.data()))),
+                        _mm_cmpeq_epi8(ends, _mm_load_si128(reinterpret_cast<const __m128i*>(word.last.data()))));
+      candidates[w] = static_cast<std::uint32_t>(_mm_movemask_epi8(both));
+      any |= candidates[w];
+    }
+    if (any == 0) [[likely]] continue;
+    for (std::size_t w = 0; w < std::min(words, best); ++w) {
+      const BlockWord& word = block_words_[w];
+      const __m128i bytes = _mm_load_si128(reinterpret_cast<const __m128i*>(word.bytes.data()));
+      for (std::uint32_t c = candidates[w]; c != 0; c &= c - 1) {
+        const std::size_t start = block + static_cast<std::size_t>(__builtin_ctz(c));
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(folded + start));
+        const auto equal = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, bytes)));
+        if ((equal & word.mask) == word.mask) {
+          best = w;
+          break;
+        }
+      }
+    }
+    if (best == 0) break;
   }
   return best;
 }

@@ -13,11 +13,16 @@ namespace {
 
 using Strategy = ChatFilterEngine::Strategy;
 
-class ChatFilterBothPaths : public ::testing::TestWithParam<Strategy> {};
+class ChatFilterEveryPath : public ::testing::TestWithParam<Strategy> {};
 
-INSTANTIATE_TEST_SUITE_P(, ChatFilterBothPaths, ::testing::Values(Strategy::Automatic, Strategy::LowercaseCopy),
+INSTANTIATE_TEST_SUITE_P(, ChatFilterEveryPath,
+                         ::testing::Values(Strategy::Automatic, Strategy::ByteScan, Strategy::LowercaseCopy),
                          [](const auto& info) {
-                           return info.param == Strategy::Automatic ? "ByteScan" : "LowercaseCopy";
+                           switch (info.param) {
+                             case Strategy::Automatic: return "Automatic";
+                             case Strategy::ByteScan: return "ByteScan";
+                             default: return "LowercaseCopy";
+                           }
                          });
 
 TEST(ChatFilterRule, DefaultWordsInOrder) {
@@ -25,11 +30,12 @@ TEST(ChatFilterRule, DefaultWordsInOrder) {
   EXPECT_EQ(rule.blocked_words, (std::vector<std::string>{"hacks", "dupe", "xray", "killaura"}));
   EXPECT_EQ(rule.reserved, 3u);
   EXPECT_TRUE(ChatFilterEngine(rule).uses_byte_scan());
+  EXPECT_TRUE(ChatFilterEngine(rule, Strategy::ByteScan).uses_byte_scan());
   EXPECT_FALSE(ChatFilterEngine(rule, Strategy::LowercaseCopy).uses_byte_scan());
   EXPECT_FALSE(ChatFilterEngine(ChatFilterRule{{"hacks", "señal"}}).uses_byte_scan());
 }
 
-TEST_P(ChatFilterBothPaths, DefaultRuleCases) {
+TEST_P(ChatFilterEveryPath, DefaultRuleCases) {
   const ChatFilterEngine engine({}, GetParam());
   struct Case {
     std::string_view message;
@@ -102,12 +108,14 @@ std::vector<std::string> adversarial_corpus(std::size_t count, unsigned seed) {
     std::string text;
     const std::size_t pieces = rng() % 24;
     for (std::size_t k = 0; k < pieces; ++k) text += kPieces[rng() % std::size(kPieces)];
+    // Some run past the longest message the block scan takes.
+    if (i % 200 == 0) text = std::string(1020 + rng() % 8, 'a') + text;
     out.push_back(std::move(text));
   }
   return out;
 }
 
-TEST_P(ChatFilterBothPaths, AgreesWithIcuOnCorpora) {
+TEST_P(ChatFilterEveryPath, AgreesWithIcuOnCorpora) {
   auto corpus = testing::make_chat_corpus(4000, 7);
   const auto extra = adversarial_corpus(20000, 11);
   corpus.insert(corpus.end(), extra.begin(), extra.end());
@@ -124,7 +132,29 @@ TEST_P(ChatFilterBothPaths, AgreesWithIcuOnCorpora) {
   }
 }
 
-TEST_P(ChatFilterBothPaths, EmptyWordMatchesEveryMessage) {
+// Every word at every position of messages around the sixteen-byte block
+// size, and the same word cut short at the message's end.
+TEST_P(ChatFilterEveryPath, WordAtEveryPositionNearBlockEdges) {
+  const std::vector<std::string> words{"abcdefghijklmnop", "killaura", "z"};
+  const ChatFilterEngine engine(ChatFilterRule{words}, GetParam());
+  for (const std::string& word : words) {
+    std::string upper = word;
+    for (char& c : upper) c = static_cast<char>(c - 32);
+    for (std::size_t n = word.size(); n <= 50; ++n) {
+      for (std::size_t at = 0; at + word.size() <= n; ++at) {
+        std::string message(n, '.');
+        message.replace(at, word.size(), at % 2 ? upper : word);
+        EXPECT_EQ(engine.inspect_message(message), word) << message;
+        if (at + word.size() == n && word.size() > 1) {
+          message.pop_back();
+          EXPECT_FALSE(engine.inspect_message(message)) << message;
+        }
+      }
+    }
+  }
+}
+
+TEST_P(ChatFilterEveryPath, EmptyWordMatchesEveryMessage) {
   const ChatFilterEngine engine(ChatFilterRule{{"zzz", "", "hacks"}}, GetParam());
   EXPECT_EQ(engine.inspect_message("ZZZ hacks"), "zzz");
   EXPECT_EQ(engine.inspect_message("hacks"), "");  // the empty word stands before it
@@ -133,7 +163,7 @@ TEST_P(ChatFilterBothPaths, EmptyWordMatchesEveryMessage) {
   EXPECT_FALSE(none.inspect_message("hacks"));
 }
 
-TEST_P(ChatFilterBothPaths, FindReturnsTheStoredWord) {
+TEST_P(ChatFilterEveryPath, FindReturnsTheStoredWord) {
   const ChatFilterEngine engine({}, GetParam());
   const auto word = engine.find_blocked_word("XRAY");
   ASSERT_TRUE(word);

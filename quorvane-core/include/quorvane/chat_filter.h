@@ -23,9 +23,14 @@ struct ChatFilterRule {
 
 class ChatFilterEngine {
  public:
+  // How messages are searched. All three give the same answers; the scans
+  // need every word to be ASCII and fall back to LowercaseCopy otherwise.
   enum class Strategy {
-    // The single-pass byte scan when every word is ASCII, else LowercaseCopy.
+    // BlockScan for messages it can serve, ByteScan for the rest.
     Automatic,
+    // One pass over the message's bytes that reads them as its lower-cased
+    // copy would read to an ASCII word. Any message.
+    ByteScan,
     // Lower-case a copy of the message, then search it word by word.
     LowercaseCopy,
   };
@@ -36,11 +41,12 @@ class ChatFilterEngine {
   // lower-cased message, copied as stored; nothing when none occurs.
   std::optional<std::string> inspect_message(std::string_view message) const;
 
-  // The same answer as a view of the stored word. Allocates nothing on the
-  // byte-scan path.
+  // The same answer as a view of the stored word. Allocates nothing when
+  // every word is ASCII.
   std::optional<std::string_view> find_blocked_word(std::string_view message) const noexcept;
 
   const ChatFilterRule& rule() const noexcept { return rule_; }
+  // Whether the scans serve this rule set: every word it tests is ASCII.
   bool uses_byte_scan() const noexcept { return byte_scan_; }
 
  private:
@@ -53,11 +59,24 @@ class ChatFilterEngine {
     std::uint32_t length;
     std::uint32_t index;
   };
+  // A word of the block scan: its first and last bytes repeated over a
+  // vector, and its bytes padded with zeros with a mask of the ones to check.
+  struct BlockWord {
+    alignas(16) std::array<std::uint8_t, 16> first;
+    alignas(16) std::array<std::uint8_t, 16> last;
+    alignas(16) std::array<std::uint8_t, 16> bytes;
+    std::uint32_t mask;
+    std::uint32_t length;
+  };
+  static constexpr std::size_t kBlockWordMax = 16;  // longest word the block scan handles
+  static constexpr std::size_t kMaxBlockWords = 16;   // most words the block scan handles
   static constexpr std::size_t kRingSize = 256;  // longest word the byte scan handles
+  static constexpr std::size_t kBlockScanMax = 1024;  // longest message the block scan takes
   static constexpr std::size_t kPairBits = 0x8081;
 
   template <bool kLongWords>
   std::size_t scan_bytes(std::string_view message) const noexcept;
+  std::size_t scan_blocks(std::string_view message) const noexcept;
   std::size_t search_lowercased(std::string_view lowered) const noexcept;
   std::size_t search_copy(std::string_view message) const noexcept;
   bool contains(std::string_view text, std::size_t word) const noexcept;
@@ -67,8 +86,10 @@ class ChatFilterEngine {
   // matches every message, so nothing after it can be reported.
   std::size_t searched_ = 0;
   bool byte_scan_ = false;
+  bool block_scan_ = false;
   bool long_words_ = false;
   std::vector<ScanWord> scan_words_;  // by list position
+  std::vector<BlockWord> block_words_;  // by list position
   // Bit (a << 8 | b) is set when some word ends with bytes a, b: most
   // positions of a message end no word, and this test rules them out.
   std::array<std::uint64_t, (kPairBits + 63) / 64> pair_ends_{};
