@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <memory>
 #include <cstring>
+#include <memory>
 #include <span>
 
 #include <emmintrin.h>  // SSE2, part of baseline x86-64
@@ -85,18 +85,6 @@ ChatFilterEngine::ChatFilterEngine(ChatFilterRule rule, Strategy strategy) : rul
         const unsigned bit = static_cast<unsigned>(static_cast<unsigned char>(w[w.size() - 2])) << 8 | last;
         pair_ends_[bit / 64] |= std::uint64_t{1} << (bit % 64);
       }
-    }
-  } else {
-    for (const std::string& w : tested) {
-      // failure[k]: length of the longest proper border of w[0..k].
-      std::vector<std::uint32_t> failure(w.size(), 0);
-      std::uint32_t k = 0;
-      for (std::size_t i = 1; i < w.size(); ++i) {
-        while (k > 0 && w[i] != w[k]) k = failure[k - 1];
-        if (w[i] == w[k]) ++k;
-        failure[i] = k;
-      }
-      failure_.push_back(std::move(failure));
     }
   }
 }
@@ -283,17 +271,11 @@ std::size_t ChatFilterEngine::search_lowercased(std::string_view lowered) const 
   return searched_;
 }
 
-// Knuth-Morris-Pratt: linear in the text, whatever the word.
+// glibc's memmem (the two-way algorithm) runs in time linear in the text
+// and the word, however the word overlaps itself.
 bool ChatFilterEngine::contains(std::string_view text, std::size_t word) const noexcept {
   const std::string& w = rule_.blocked_words[word];
-  const std::vector<std::uint32_t>& failure = failure_[word];
-  if (w.size() > text.size()) return false;
-  std::size_t k = 0;
-  for (const char c : text) {
-    while (k > 0 && c != w[k]) k = failure[k - 1];
-    if (c == w[k] && ++k == w.size()) return true;
-  }
-  return false;
+  return ::memmem(text.data(), text.size(), w.data(), w.size()) != nullptr;
 }
 
 }  // namespace quorvane

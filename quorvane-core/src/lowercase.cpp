@@ -1,5 +1,6 @@
 #include "quorvane/lowercase.h"
 
+#include <array>
 #include <cstdint>
 
 #include "case_tables.h"
@@ -19,11 +20,19 @@ constexpr std::uint8_t kCased = 1;
 constexpr std::uint8_t kCaseIgnorable = 2;
 constexpr std::uint8_t kIllFormed = 0xFF;  // a byte that starts no well-formed sequence
 
-inline unsigned class_of(char32_t cp) noexcept {
+constexpr unsigned class_of(char32_t cp) noexcept {
   if (cp >= t::kLimit) return 0;
   const std::uint32_t block = t::kStage1[cp >> t::kShift];
   return t::kStage2[(block << t::kShift) | (cp & ((1u << t::kShift) - 1))];
 }
+
+// Case properties of the ASCII characters: letters are cased; the
+// apostrophe, period, colon, circumflex and grave accent are case-ignorable.
+constexpr std::array<std::uint8_t, 128> kAsciiFlags = [] {
+  std::array<std::uint8_t, 128> flags{};
+  for (char32_t c = 0; c < 128; ++c) flags[c] = t::kClassFlags[class_of(c)];
+  return flags;
+}();
 
 struct Decoded {
   char32_t cp;
@@ -114,9 +123,10 @@ std::size_t full_lowercase_into(std::string_view text, char* out) noexcept {
   bool after_cased = false;
   while (p != end) {
     const unsigned char byte = *p;
-    if (byte >= 'A' && byte <= 'Z') {
-      *out++ = static_cast<char>(byte | 0x20);
-      after_cased = true;
+    if (byte < 0x80) {
+      *out++ = static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte | 0x20 : byte);
+      const std::uint8_t flags = kAsciiFlags[byte];
+      if (!(flags & kCaseIgnorable)) after_cased = (flags & kCased) != 0;
       ++p;
       continue;
     }

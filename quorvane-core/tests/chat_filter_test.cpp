@@ -171,18 +171,20 @@ TEST_P(ChatFilterEveryPath, FindReturnsTheStoredWord) {
 }
 
 TEST(ChatFilterEngine, CleanMessagesAllocateNothing) {
-  const ChatFilterEngine engine;
   const auto corpus = testing::make_chat_corpus(2000, 3);
-  std::size_t clean = 0;
-  for (const std::string& message : corpus) {
-    const testing::AllocationCounter counter;
-    const auto word = engine.inspect_message(message);
-    if (!word) {
-      ++clean;
-      EXPECT_EQ(counter.allocations(), 0u) << message;
+  for (const Strategy strategy : {Strategy::Automatic, Strategy::ByteScan}) {
+    const ChatFilterEngine engine({}, strategy);
+    std::size_t clean = 0;
+    for (const std::string& message : corpus) {
+      const testing::AllocationCounter counter;
+      const auto word = engine.inspect_message(message);
+      if (!word) {
+        ++clean;
+        EXPECT_EQ(counter.allocations(), 0u) << message;
+      }
     }
+    EXPECT_GT(clean, 1500u);
   }
-  EXPECT_GT(clean, 1500u);
 }
 
 }  // namespace

@@ -93,8 +93,6 @@ class ChatFilterEngine {
   // Bit (a << 8 | b) is set when some word ends with bytes a, b: most
   // positions of a message end no word, and this test rules them out.
   std::array<std::uint64_t, (kPairBits + 63) / 64> pair_ends_{};
-  // Knuth-Morris-Pratt failure tables for the lower-cased-copy search.
-  std::vector<std::vector<std::uint32_t>> failure_;
 };
 
 }  // namespace quorvane
