@@ -23,10 +23,13 @@ struct ChatFilterRule {
 
 class ChatFilterEngine {
  public:
-  // How messages are searched. All three give the same answers; the scans
-  // need every word to be ASCII and fall back to LowercaseCopy otherwise.
+  // How messages are searched. All three give the same answers. The scans
+  // need every word to be ASCII (up to 256 bytes long) and are replaced by
+  // LowercaseCopy otherwise; this is decided once, at construction.
   enum class Strategy {
-    // BlockScan for messages it can serve, ByteScan for the rest.
+    // A sixteen-byte block scan for messages up to 1 KiB without U+212A or
+    // U+0130 (when the rule has at most 16 words of at most 16 bytes, none
+    // holding a NUL byte), ByteScan for every other message.
     Automatic,
     // One pass over the message's bytes that reads them as its lower-cased
     // copy would read to an ASCII word. Any message.
@@ -42,7 +45,7 @@ class ChatFilterEngine {
   std::optional<std::string> inspect_message(std::string_view message) const;
 
   // The same answer as a view of the stored word. Allocates nothing when
-  // every word is ASCII.
+  // the scans serve the rule set.
   std::optional<std::string_view> find_blocked_word(std::string_view message) const noexcept;
 
   const ChatFilterRule& rule() const noexcept { return rule_; }
