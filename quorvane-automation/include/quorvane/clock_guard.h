@@ -54,6 +54,8 @@ class RedstoneClockGuard {
   const ClockGuardConfig& config() const noexcept { return config_; }
 
  private:
+  RedstoneClockGuard(ClockGuardConfig config, PositionHasher hasher) noexcept;
+
   // Lock order: activation_lock_ first, strike_lock_ second, released in
   // reverse; strike_lock_ is never taken alone. Both are taken exclusively
   // only. Counted evaluations are therefore serialised on activation_lock_,

@@ -1,0 +1,2 @@
+target_link_libraries(bench_clock_guard PRIVATE quorvane_automation quorvane_ffi)
+target_link_libraries(bench_status_message PRIVATE quorvane_telemetry quorvane_ffi)
