@@ -1,0 +1,206 @@
+// ShardedMap: the concurrent hash map of the engine.
+//
+// Entries are spread over a power-of-two number of shards by the top bits of
+// a per-map randomly seeded hash; each shard is a FlatTable behind its own
+// std::shared_mutex, on its own cache lines so that threads working on
+// different shards don't share a line.
+//
+// Lock discipline (the whole engine relies on it to be deadlock-free):
+//  - a single-key operation holds exactly one shard lock, only for its
+//    duration (or, for find(), for as long as the returned guard lives);
+//  - iteration walks the shards in increasing order, taking the next shard's
+//    lock before releasing the previous one, so it holds at most two
+//    neighbouring shard locks; stopping early releases the lock it holds.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <type_traits>
+#include <utility>
+
+#include "vellicor/flat_table.h"
+#include "vellicor/hashing.h"
+
+namespace vellicor {
+
+// Hash is constructible from a 64-bit seed and callable on K (and on any
+// other key type Q that lookups use, with K == Q defined).
+template <class K, class V, class Hash>
+class ShardedMap {
+  using Table = FlatTable<K, V, Hash>;
+
+  struct alignas(64) Shard {
+    explicit Shard(const Hash& h) : table(h) {}
+    mutable std::shared_mutex mutex;
+    Table table;
+  };
+
+ public:
+  // A value found by find(): the shard stays read-locked while the guard
+  // lives. An empty guard (key absent) holds no lock.
+  class ReadGuard {
+   public:
+    explicit operator bool() const noexcept { return value_ != nullptr; }
+    const V& operator*() const noexcept { return *value_; }
+    const V* operator->() const noexcept { return value_; }
+
+   private:
+    friend class ShardedMap;
+    ReadGuard() = default;
+    ReadGuard(std::shared_lock<std::shared_mutex> lock, const V* value)
+        : lock_(std::move(lock)), value_(value) {}
+    std::shared_lock<std::shared_mutex> lock_;
+    const V* value_ = nullptr;
+  };
+
+  explicit ShardedMap(std::size_t shard_count = default_shard_count(),
+                      std::uint64_t seed = random_hash_seed())
+      : hasher_(seed),
+        shard_count_(std::bit_ceil(shard_count == 0 ? std::size_t{1} : shard_count)),
+        shard_shift_(64 - std::countr_zero(shard_count_)),
+        shards_(static_cast<Shard*>(::operator new(shard_count_ * sizeof(Shard),
+                                                   std::align_val_t{alignof(Shard)}))) {
+    for (std::size_t i = 0; i < shard_count_; ++i) ::new (&shards_[i]) Shard(hasher_);
+  }
+  ShardedMap(const ShardedMap&) = delete;
+  ShardedMap& operator=(const ShardedMap&) = delete;
+  ~ShardedMap() {
+    for (std::size_t i = 0; i < shard_count_; ++i) shards_[i].~Shard();
+    ::operator delete(shards_, std::align_val_t{alignof(Shard)});
+  }
+
+  std::size_t shard_count() const noexcept { return shard_count_; }
+
+  // Number of entries of one shard, read under its shared lock.
+  std::size_t shard_size(std::size_t shard) const {
+    std::shared_lock lock(shards_[shard].mutex);
+    return shards_[shard].table.size();
+  }
+
+  // Sum of the shard sizes, one shard lock at a time: not a snapshot.
+  std::uint64_t count() const {
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i < shard_count_; ++i) total += shard_size(i);
+    return total;
+  }
+
+  // Stores the value under the key; hands back the value it replaced.
+  std::optional<V> insert_or_replace(K key, V value) {
+    const std::uint64_t h = hasher_(key);
+    Shard& shard = shard_for(h);
+    std::unique_lock lock(shard.mutex);
+    auto [entry, inserted] = shard.table.find_or_insert(
+        key, h, [&] { return typename Table::Entry{std::move(key), std::move(value)}; });
+    if (inserted) return std::nullopt;
+    std::optional<V> replaced(std::move(entry->value));
+    entry->value = std::move(value);
+    return replaced;
+  }
+
+  // Under the key's exclusive shard lock: finds the entry, inserting
+  // {make_key(), V{}} when absent, then calls update(value, inserted).
+  template <class Q, class MakeKey, class Update>
+  void upsert(const Q& key, MakeKey&& make_key, Update&& update) {
+    const std::uint64_t h = hasher_(key);
+    Shard& shard = shard_for(h);
+    std::unique_lock lock(shard.mutex);
+    auto [entry, inserted] = shard.table.find_or_insert(
+        key, h, [&] { return typename Table::Entry{make_key(), V{}}; });
+    update(entry->value, inserted);
+  }
+
+  // Looks the key up; the returned guard keeps the shard read-locked.
+  template <class Q>
+  ReadGuard find(const Q& key) const {
+    const std::uint64_t h = hasher_(key);
+    const Shard& shard = shard_for(h);
+    std::shared_lock lock(shard.mutex);
+    if (auto* entry = shard.table.find(key, h)) return ReadGuard(std::move(lock), &entry->value);
+    return ReadGuard();
+  }
+
+  // Calls f(const V&) under the shard's shared lock if the key is present.
+  template <class Q, class F>
+  bool read(const Q& key, F&& f) const {
+    const std::uint64_t h = hasher_(key);
+    const Shard& shard = shard_for(h);
+    std::shared_lock lock(shard.mutex);
+    const auto* entry = shard.table.find(key, h);
+    if (entry == nullptr) return false;
+    f(static_cast<const V&>(entry->value));
+    return true;
+  }
+
+  template <class Q>
+  std::optional<V> remove(const Q& key) {
+    return remove_if(key, [](const V&) { return true; });
+  }
+
+  // Removes the key's entry if pred(value) holds, under the exclusive lock.
+  template <class Q, class Pred>
+  std::optional<V> remove_if(const Q& key, Pred&& pred) {
+    const std::uint64_t h = hasher_(key);
+    Shard& shard = shard_for(h);
+    std::unique_lock lock(shard.mutex);
+    auto* entry = shard.table.find(key, h);
+    if (entry == nullptr || !pred(static_cast<const V&>(entry->value))) return std::nullopt;
+    std::optional<V> removed(std::move(entry->value));
+    shard.table.erase(entry);
+    return removed;
+  }
+
+  // Visits every entry, read-only, shard after shard, each shard read-locked
+  // while visited. f(const K&, const V&) may return false to stop early.
+  template <class F>
+  void for_each(F&& f) const {
+    walk<std::shared_lock<std::shared_mutex>>(
+        [&](const Table& table) { return table.for_each([&](const K& k, const V& v) { return call(f, k, v); }); });
+  }
+
+  // Visits every entry with the shard locked exclusively; f(const K&, V&)
+  // may change the value and may return false to stop early.
+  template <class F>
+  void for_each_mut(F&& f) {
+    walk<std::unique_lock<std::shared_mutex>>(
+        [&](const Table& table) { return table.for_each([&](const K& k, V& v) { return call(f, k, v); }); });
+  }
+
+ private:
+  template <class F, class... Args>
+  static bool call(F& f, Args&&... args) {
+    if constexpr (std::is_same_v<std::invoke_result_t<F&, Args...>, bool>) {
+      return f(std::forward<Args>(args)...);
+    } else {
+      f(std::forward<Args>(args)...);
+      return true;
+    }
+  }
+
+  // Hand-over-hand walk: lock shard i+1 before unlocking shard i.
+  template <class Lock, class VisitShard>
+  void walk(VisitShard&& visit) const {
+    Lock held(shards_[0].mutex);
+    for (std::size_t i = 0;; ++i) {
+      if (!visit(shards_[i].table)) return;
+      if (i + 1 == shard_count_) return;
+      Lock next(shards_[i + 1].mutex);
+      held.swap(next);
+    }  // `next` (the previous shard) unlocks at the end of each step
+  }
+
+  Shard& shard_for(std::uint64_t h) const noexcept {
+    return shards_[shard_count_ == 1 ? 0 : (h >> shard_shift_)];
+  }
+
+  Hash hasher_;
+  std::size_t shard_count_;
+  unsigned shard_shift_;
+  Shard* shards_;
+};
+
+}  // namespace vellicor
