@@ -1,0 +1,1 @@
+target_link_libraries(bench_saturating_sum PRIVATE vellicor_numeric)
