@@ -32,22 +32,29 @@ inline int64_t stepwise(const int32_t* values, size_t count, int64_t sum) noexce
 }
 
 struct BlockReach {
-  int64_t rise;  // sum of the positive values: no partial sum is above it
-  int64_t fall;  // sum of the negative values: no partial sum is below it
+  int64_t total;
+  int64_t rise;  // no partial sum of the block is above this
+  int64_t fall;  // no partial sum of the block is below this
 };
 
-// Two independent accumulations with no carried dependency, so they
-// vectorise; the AVX2 clone is picked at load time on CPUs that have it.
+// One pass: the 64-bit total plus the largest and smallest value in 32-bit
+// lanes, which cost little beside the total. A partial sum of k values lies
+// between k * min(smallest, 0) and k * max(largest, 0). No carried
+// dependency, so the loop vectorises; the AVX2 clone is picked at load time
+// on CPUs that have it.
 __attribute__((target_clones("avx2", "default")))
 BlockReach measure_block(const int32_t* values, size_t count) noexcept {
-  int64_t rise = 0;
-  int64_t fall = 0;
+  int64_t total = 0;
+  int32_t largest = 0;
+  int32_t smallest = 0;
   for (size_t i = 0; i < count; ++i) {
     const int32_t v = values[i];
-    rise += static_cast<uint32_t>(v > 0 ? v : 0);
-    fall += v < 0 ? v : 0;
+    total += v;
+    largest = v > largest ? v : largest;
+    smallest = v < smallest ? v : smallest;
   }
-  return {rise, fall};
+  const auto n = static_cast<int64_t>(count);
+  return {total, n * largest, n * smallest};
 }
 
 }  // namespace
@@ -73,7 +80,7 @@ int32_t sum_saturating(std::span<const int32_t> values) noexcept {
       // saturates and the stepwise result is just sum + total.
       const BlockReach reach = measure_block(p, count);
       if (sum + reach.rise <= kHigh && sum + reach.fall >= kLow) {
-        sum += reach.rise + reach.fall;
+        sum += reach.total;
         next_skip = 1;
       } else {
         sum = stepwise(p, count, sum);
