@@ -71,6 +71,11 @@ void BM_SumSaturating(benchmark::State& s) {
   run(s, [](std::span<const int32_t> v) { return vellicor::sum_saturating(v); });
 }
 
+// The same without AVX2, as on a CPU that lacks it.
+void BM_SumSaturatingBaselineIsa(benchmark::State& s) {
+  run(s, [](std::span<const int32_t> v) { return vellicor::sum_saturating(v, false); });
+}
+
 void inputs(benchmark::internal::Benchmark* b) {
   b->ArgName("input");
   for (const Input i : {kModerate, kPinnedHigh, kHuggingHigh, kAlternatingExtremes, kHuggingLow}) {
@@ -81,6 +86,7 @@ void inputs(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_PlainSum64)->Apply(inputs);
 BENCHMARK(BM_NaiveStepwise)->Apply(inputs);
 BENCHMARK(BM_SumSaturating)->Apply(inputs);
+BENCHMARK(BM_SumSaturatingBaselineIsa)->Apply(inputs);
 
 }  // namespace
 

@@ -40,10 +40,8 @@ struct BlockReach {
 // One pass: the 64-bit total plus the largest and smallest value in 32-bit
 // lanes, which cost little beside the total. A partial sum of k values lies
 // between k * min(smallest, 0) and k * max(largest, 0). No carried
-// dependency, so the loop vectorises; the AVX2 clone is picked at load time
-// on CPUs that have it.
-__attribute__((target_clones("avx2", "default")))
-BlockReach measure_block(const int32_t* values, size_t count) noexcept {
+// dependency, so the loop vectorises.
+[[gnu::always_inline]] inline BlockReach measure_block(const int32_t* values, size_t count) noexcept {
   int64_t total = 0;
   int32_t largest = 0;
   int32_t smallest = 0;
@@ -57,13 +55,22 @@ BlockReach measure_block(const int32_t* values, size_t count) noexcept {
   return {total, n * largest, n * smallest};
 }
 
-}  // namespace
-
-int32_t sum_saturating_stepwise(std::span<const int32_t> values, int32_t start) noexcept {
-  return static_cast<int32_t>(stepwise(values.data(), values.size(), start));
+// The same pass compiled for AVX2, used only after a run-time CPU check.
+// Chosen by hand rather than through an ifunc: an ifunc resolver runs during
+// relocation, before a sanitizer runtime is ready, and this way tests can
+// run both versions on any machine.
+__attribute__((target("avx2"))) BlockReach measure_block_avx2(const int32_t* values,
+                                                              size_t count) noexcept {
+  return measure_block(values, count);
 }
 
-int32_t sum_saturating(std::span<const int32_t> values) noexcept {
+BlockReach measure_block_baseline(const int32_t* values, size_t count) noexcept {
+  return measure_block(values, count);
+}
+
+using MeasureFn = BlockReach (*)(const int32_t*, size_t) noexcept;
+
+int32_t sum_saturating_by_blocks(std::span<const int32_t> values, MeasureFn measure) noexcept {
   const int32_t* p = values.data();
   size_t left = values.size();
   int64_t sum = 0;
@@ -78,7 +85,7 @@ int32_t sum_saturating(std::span<const int32_t> values) noexcept {
       // Every partial sum of the block lies in [fall, rise], so if the
       // running sum cannot cross a bound even then, no step of the block
       // saturates and the stepwise result is just sum + total.
-      const BlockReach reach = measure_block(p, count);
+      const BlockReach reach = measure(p, count);
       if (sum + reach.rise <= kHigh && sum + reach.fall >= kLow) {
         sum += reach.total;
         next_skip = 1;
@@ -92,6 +99,26 @@ int32_t sum_saturating(std::span<const int32_t> values) noexcept {
     left -= count;
   }
   return static_cast<int32_t>(sum);
+}
+
+}  // namespace
+
+int32_t sum_saturating_stepwise(std::span<const int32_t> values, int32_t start) noexcept {
+  return static_cast<int32_t>(stepwise(values.data(), values.size(), start));
+}
+
+bool cpu_has_avx2() noexcept {
+  __builtin_cpu_init();  // idempotent; needed if called before constructors ran
+  return __builtin_cpu_supports("avx2");
+}
+
+int32_t sum_saturating(std::span<const int32_t> values, bool allow_avx2) noexcept {
+  return sum_saturating_by_blocks(values, allow_avx2 && cpu_has_avx2() ? measure_block_avx2
+                                                                       : measure_block_baseline);
+}
+
+int32_t sum_saturating(std::span<const int32_t> values) noexcept {
+  return sum_saturating(values, true);
 }
 
 }  // namespace vellicor

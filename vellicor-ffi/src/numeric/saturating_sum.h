@@ -16,6 +16,12 @@ int32_t sum_saturating_stepwise(std::span<const int32_t> values, int32_t start =
 // Same result as sum_saturating_stepwise(values) for every input, faster:
 // blocks whose partial sums cannot reach a bound from the current running
 // sum are added in one wide pass; only the others go step by step.
+// Uses AVX2 when the CPU has it.
 int32_t sum_saturating(std::span<const int32_t> values) noexcept;
+
+// The same, with AVX2 only if allowed and available: lets tests cover the
+// baseline x86-64 code on machines that have AVX2.
+int32_t sum_saturating(std::span<const int32_t> values, bool allow_avx2) noexcept;
+bool cpu_has_avx2() noexcept;
 
 }  // namespace vellicor

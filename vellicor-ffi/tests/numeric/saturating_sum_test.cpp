@@ -79,8 +79,11 @@ TEST(SaturatingSum, FastPathMatchesDefinitionOnRandomAndAdversarialInput) {
     for (const size_t n : {1u, 7u, 255u, 256u, 257u, 1000u, 5000u, 100000u}) {
       for (int rep = 0; rep < 4; ++rep) {
         const std::vector<int32_t> values = make_input(kind, n, rng);
-        ASSERT_EQ(reference_sum(values), vellicor::sum_saturating(values))
+        const int32_t expected = reference_sum(values);
+        ASSERT_EQ(expected, vellicor::sum_saturating(values))
             << "kind " << kind << ", " << n << " values, repetition " << rep;
+        ASSERT_EQ(expected, vellicor::sum_saturating(values, false))
+            << "baseline code, kind " << kind << ", " << n << " values, repetition " << rep;
       }
     }
   }
@@ -94,7 +97,9 @@ TEST(SaturatingSum, EveryPrefixOfAMixedInputAgrees) {
   std::vector<int32_t> head;
   for (const int32_t v : values) {
     head.push_back(v);
-    ASSERT_EQ(reference_sum(head), vellicor::sum_saturating(head)) << head.size() << " values";
+    const int32_t expected = reference_sum(head);
+    ASSERT_EQ(expected, vellicor::sum_saturating(head)) << head.size() << " values";
+    ASSERT_EQ(expected, vellicor::sum_saturating(head, false)) << head.size() << " values, baseline";
   }
 }
 
