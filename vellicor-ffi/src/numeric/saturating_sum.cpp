@@ -37,22 +37,23 @@ struct BlockReach {
   int64_t fall;  // no partial sum of the block is below this
 };
 
-// One pass: the 64-bit total plus the largest and smallest value in 32-bit
-// lanes, which cost little beside the total. A partial sum of k values lies
-// between k * min(smallest, 0) and k * max(largest, 0). No carried
-// dependency, so the loop vectorises.
-[[gnu::always_inline]] inline BlockReach measure_block(const int32_t* values, size_t count) noexcept {
+// One pass: the 64-bit total, and the bitwise OR of v ^ (v >> 31) over the
+// block, which is |v| for v >= 0 and |v| - 1 for v < 0. The OR is at least
+// each of its operands, so every |v| is at most OR + 1 and a partial sum of k
+// values lies within k * (OR + 1) of zero. Shift, xor and or are all
+// baseline SSE2 operations, and there is no carried dependency, so the loop
+// vectorises on any x86-64.
+[[gnu::always_inline]] inline BlockReach measure_block(const int32_t* values,
+                                                       size_t count) noexcept {
   int64_t total = 0;
-  int32_t largest = 0;
-  int32_t smallest = 0;
+  uint32_t magnitude = 0;
   for (size_t i = 0; i < count; ++i) {
     const int32_t v = values[i];
     total += v;
-    largest = v > largest ? v : largest;
-    smallest = v < smallest ? v : smallest;
+    magnitude |= static_cast<uint32_t>(v ^ (v >> 31));
   }
-  const auto n = static_cast<int64_t>(count);
-  return {total, n * largest, n * smallest};
+  const int64_t reach = static_cast<int64_t>(count) * (static_cast<int64_t>(magnitude) + 1);
+  return {total, reach, -reach};
 }
 
 // The same pass compiled for AVX2, used only after a run-time CPU check.
