@@ -52,5 +52,7 @@ if(NOT JAVA_HOME AND NOT DEFINED ENV{JAVA_HOME})
     set(JAVA_HOME ${jdk_home} CACHE PATH "JDK for jni.h, javac and the JVM tests")
   endif()
 endif()
-find_package(JNI REQUIRED)
+# Headers only; the JVM component (in every JDK, headless included) is the
+# one FindJNI must be given, AWT would need a full desktop JRE.
+find_package(JNI REQUIRED COMPONENTS JVM)
 set(VELLICOR_JNI_INCLUDE_DIRS ${JAVA_INCLUDE_PATH} ${JAVA_INCLUDE_PATH2} ${VELLICOR_JNI_GENERATED_DIR})
