@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# custom_package_check.sh <source-dir> <work-dir> <c-compiler> <c++-compiler> <java-home>
+# custom_package_check.sh <source-dir> <work-dir> <c-compiler> <c++-compiler> <java-home> [cmake] [ctest]
 #
 # Configures a second build of the project with Java packages that need
 # escaping (an underscore before a digit, a non-ASCII letter), builds only the
@@ -8,15 +8,15 @@
 #   - its ABI test (the exact export list) passes;
 #   - a JVM binds and runs every native method from the renamed classes.
 set -euo pipefail
-src=$1 work=$2 cc=$3 cxx=$4 java_home=$5
+src=$1 work=$2 cc=$3 cxx=$4 java_home=$5 cmake=${6:-cmake} ctest=${7:-ctest}
 engine_pkg="org.my_plugin2.v1"
 bridge_pkg="net.suite_9.café"
 
-cmake -S "$src" -B "$work" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+"$cmake" -S "$src" -B "$work" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" -DJAVA_HOME="$java_home" \
   -DPROJECT_BUILD_BENCH=OFF -DBUILD_TESTING=ON \
   -DVELLICOR_JNI_ENGINE_PACKAGE="$engine_pkg" -DVELLICOR_JNI_BRIDGE_PACKAGE="$bridge_pkg" >/dev/null
-cmake --build "$work" --target vellicor_ffi vellicor_java_classes >/dev/null
+"$cmake" --build "$work" --target vellicor_ffi vellicor_java_classes >/dev/null
 
 lib="$work/vellicor-ffi/libvellicor_ffi.so"
 exported=$(readelf --dyn-syms --wide "$lib" | awk '$7 != "UND" {print $8}' | sed 's/@.*//')
@@ -31,6 +31,6 @@ done
 if grep -q "Java_com_" <<<"$exported"; then
   echo "default-package export left over:"; grep "Java_com_" <<<"$exported"; status=1
 fi
-ctest --test-dir "$work" -R '^(vellicor_ffi_abi|vellicor_jni_jvm)$' --output-on-failure || status=1
+"$ctest" --test-dir "$work" -R '^(vellicor_ffi_abi|vellicor_jni_jvm)$' --output-on-failure || status=1
 [[ $status == 0 ]] && echo "custom package symbols OK"
 exit $status
