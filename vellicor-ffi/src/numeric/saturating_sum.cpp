@@ -102,15 +102,15 @@ int32_t sum_saturating_by_blocks(std::span<const int32_t> values, MeasureFn meas
   return static_cast<int32_t>(sum);
 }
 
+bool cpu_has_avx2() noexcept {
+  __builtin_cpu_init();  // idempotent; needed if called before constructors ran
+  return __builtin_cpu_supports("avx2");
+}
+
 }  // namespace
 
 int32_t sum_saturating_stepwise(std::span<const int32_t> values, int32_t start) noexcept {
   return static_cast<int32_t>(stepwise(values.data(), values.size(), start));
-}
-
-bool cpu_has_avx2() noexcept {
-  __builtin_cpu_init();  // idempotent; needed if called before constructors ran
-  return __builtin_cpu_supports("avx2");
 }
 
 int32_t sum_saturating(std::span<const int32_t> values, bool allow_avx2) noexcept {

@@ -22,6 +22,5 @@ int32_t sum_saturating(std::span<const int32_t> values) noexcept;
 // The same, with AVX2 only if allowed and available: lets tests cover the
 // baseline x86-64 code on machines that have AVX2.
 int32_t sum_saturating(std::span<const int32_t> values, bool allow_avx2) noexcept;
-bool cpu_has_avx2() noexcept;
 
 }  // namespace vellicor
