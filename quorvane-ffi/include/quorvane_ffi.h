@@ -32,6 +32,19 @@ extern "C" {
 /* Releases a string this library returned; NULL does nothing. */
 QUORVANE_API void quorvane_free_string(char *text) QUORVANE_NOEXCEPT;
 
+/* The first blocked word (in list order) found in the Unicode-lower-cased
+ * message, as a fresh string; NULL when none, for NULL or invalid UTF-8. */
+QUORVANE_API char *quorvane_chat_filter_inspect(const char *message) QUORVANE_NOEXCEPT;
+
+/* 1 when the identifier (case-insensitive) names a natural boss, else 0;
+ * 0 for NULL, invalid UTF-8 and unknown identifiers. */
+QUORVANE_API int quorvane_is_boss_natural(const char *boss_id) QUORVANE_NOEXCEPT;
+
+/* 1 when the points lie within radius of each other (on the sphere counts,
+ * negative radius acts as its absolute value), else 0; 0 when any is NaN. */
+QUORVANE_API int quorvane_check_boss_aura(double x1, double y1, double z1, double x2, double y2, double z2,
+                                          double radius) QUORVANE_NOEXCEPT;
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif
