@@ -9,6 +9,7 @@ packages=(
   clang libclang-rt-14-dev     # libFuzzer
   unicode-data                 # the Unicode Character Database for the case-table generator
   binutils python3
+  locales                      # locale sources for the decimal-comma check
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -5,7 +5,9 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 
+#include "quorvane_ffi.h"
 #include "vellicor_ffi.h"
 
 namespace {
@@ -37,6 +39,8 @@ void vellicor_demo(const char* path) {
   auto unmet = resolve<uint64_t (*)()>(lib, "vellicor_last_unmet_demand");
   auto wasted = resolve<uint64_t (*)()>(lib, "vellicor_last_wasted_energy");
 
+  auto sum = resolve<int32_t (*)(const int32_t*, size_t)>(lib, "vellicor_sum_saturating");
+
   std::printf("libvellicor_ffi: %s\n", path);
   std::printf("  blocks in store: %" PRIu64 "\n", blocks());
   for (int i = 0; i < 3; ++i) {
@@ -45,12 +49,51 @@ void vellicor_demo(const char* path) {
                 ", unmet %" PRIu64 ", wasted %" PRIu64 "\n",
                 r.tick_index, r.machines_ticked, generated(), unmet(), wasted());
   }
+  const int32_t values[] = {2147483647, 1, -1};
+  std::printf("  saturating sum of {2147483647, 1, -1}: %d\n", sum(values, 3));
+}
+
+void quorvane_demo(const char* path) {
+  void* lib = open_library(path);
+  auto inspect = resolve<char* (*)(const char*)>(lib, "quorvane_chat_filter_inspect");
+  auto release = resolve<void (*)(char*)>(lib, "quorvane_free_string");
+  auto natural = resolve<int (*)(const char*)>(lib, "quorvane_is_boss_natural");
+  auto aura = resolve<int (*)(double, double, double, double, double, double, double)>(
+      lib, "quorvane_check_boss_aura");
+  auto clock = resolve<uint8_t (*)(int32_t, int32_t, int32_t, int32_t, int32_t)>(
+      lib, "quorvane_evaluate_clock");
+  auto troll = resolve<char* (*)(uint32_t, const char*)>(lib, "quorvane_execute_troll");
+  auto status = resolve<char* (*)(uint64_t, uint64_t, uint32_t, uint32_t, double, double, double)>(
+      lib, "quorvane_format_tps_message");
+
+  std::printf("libquorvane_ffi: %s\n", path);
+  for (const char* message : {"Vendo XRAY barato", "hola a todos", "\xE2\x84\xAAillaura gratis"}) {
+    char* word = inspect(message);
+    std::printf("  chat \"%s\" -> %s\n", message, word ? word : "(clean)");
+    release(word);
+  }
+  for (const char* boss : {"Kraken", "wither_storm", "nadie"}) {
+    std::printf("  boss %s natural: %d\n", boss, natural(boss));
+  }
+  std::printf("  aura (0,0,0)-(3,4,0) radius 5: %d, radius 4.999: %d\n", aura(0, 0, 0, 3, 4, 0, 5),
+              aura(0, 0, 0, 3, 4, 0, 4.999));
+  std::printf("  clock at (10, 64, -20), 43 activations:");
+  for (int i = 0; i < 43; ++i) std::printf(" %d", clock(10, 64, -20, 1, 0));
+  std::printf("\n");
+  char* line = troll(0, "Nube42");
+  std::printf("  troll: %s\n", line);
+  release(line);
+  char* message = status(4096, 8192, 0, 50, 20.0, 19.5, 18.2);
+  std::printf("  status message:\n%s\n", message);
+  release(message);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const char* vellicor_path = argc > 1 ? argv[1] : VELLICOR_FFI_PATH;
+  const char* quorvane_path = argc > 2 ? argv[2] : QUORVANE_FFI_PATH;
   vellicor_demo(vellicor_path);
+  quorvane_demo(quorvane_path);
   return 0;
 }

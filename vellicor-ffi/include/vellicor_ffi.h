@@ -57,6 +57,12 @@ VELLICOR_API uint64_t vellicor_last_wasted_energy(void) VELLICOR_NOEXCEPT;
 /* Releases a string this library returned; NULL does nothing. */
 VELLICOR_API void vellicor_free_string(char *s) VELLICOR_NOEXCEPT;
 
+/* ---- Numeric services ---------------------------------------------------- */
+
+/* Saturating sum: from 0, adds values[0..count) in order, clamping the running
+ * sum to [INT32_MIN, INT32_MAX] after every addition. NULL or count 0 gives 0. */
+VELLICOR_API int32_t vellicor_sum_saturating(const int32_t *values, size_t count) VELLICOR_NOEXCEPT;
+
 /* ---- Block store and its SQLite database -------------------------------- */
 /* Keys are (world, x, y, z); worlds compare byte for byte (case matters). */
 

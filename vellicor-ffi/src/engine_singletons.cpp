@@ -10,7 +10,7 @@ namespace {
 constinit common::OnceCell<BlockStorageEngine> STORAGE_ENGINE;
 constinit common::OnceCell<EnergyNetGraphSolver> ENERGY_SOLVER;
 constinit common::OnceCell<TickerEngine> TICKER_ENGINE;
-constinit common::OnceCell<ReportCell> ULTIMO_REPORTE;
+constinit common::OnceCell<PublishedReport> ULTIMO_REPORTE;
 
 }  // namespace
 
@@ -23,8 +23,8 @@ EnergyNetGraphSolver& energy_solver() {
 TickerEngine& ticker_engine() {
   return TICKER_ENGINE.get([] { return new TickerEngine(); });
 }
-ReportCell& ultimo_reporte() {
-  return ULTIMO_REPORTE.get([] { return new ReportCell(); });
+PublishedReport& ultimo_reporte() {
+  return ULTIMO_REPORTE.get([] { return new PublishedReport(); });
 }
 
 }  // namespace vellicor::ffi

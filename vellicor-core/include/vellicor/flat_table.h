@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 namespace vellicor {
@@ -86,16 +87,24 @@ class FlatTable {
   }
 
   // Calls f(key, value) for each entry in slot order; stops early when f
-  // returns false (f may also return void).
+  // returns false (f may also return void). Control bytes are read eight at
+  // a time and occupied slots picked out by their high bit, so a sparse
+  // table costs one well-predicted branch per eight slots, not one per slot.
   template <class F>
   bool for_each(F&& f) const {
-    const std::size_t cap = capacity();
-    for (std::size_t i = 0; i < cap; ++i) {
-      if (ctrl_[i] == 0) continue;
-      if constexpr (std::is_same_v<decltype(f(slots_[i].key, slots_[i].value)), bool>) {
-        if (!f(static_cast<const K&>(slots_[i].key), slots_[i].value)) return false;
-      } else {
-        f(static_cast<const K&>(slots_[i].key), slots_[i].value);
+    const std::size_t cap = capacity();  // 0 or a power of two >= 16
+    for (std::size_t base = 0; base < cap; base += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, ctrl_ + base, 8);
+      std::uint64_t occupied = word & 0x8080808080808080ULL;
+      while (occupied != 0) {
+        const std::size_t i = base + (static_cast<std::size_t>(__builtin_ctzll(occupied)) >> 3);
+        occupied &= occupied - 1;
+        if constexpr (std::is_same_v<decltype(f(slots_[i].key, slots_[i].value)), bool>) {
+          if (!f(static_cast<const K&>(slots_[i].key), slots_[i].value)) return false;
+        } else {
+          f(static_cast<const K&>(slots_[i].key), slots_[i].value);
+        }
       }
     }
     return true;

@@ -1,0 +1,92 @@
+# Java Native Interface symbol names, computed at configure time.
+#
+# jni_mangle(<out-var> <text>)
+#   Escapes a Java name the way the JVM expects in native symbol names:
+#   ASCII letters and digits stay, '.' and '/' become '_', '_' becomes '_1',
+#   ';' '_2', '[' '_3', and every other character its UTF-16 code unit(s) as
+#   '_0' plus four lowercase hex digits. <text> is UTF-8.
+#
+# jni_short_name(<out-var> <fully.qualified.Class> <method>)
+#   The short native symbol name: Java_<mangled class>_<mangled method>.
+
+function(_jni_append_unit out unit)
+  math(EXPR hex "${unit}" OUTPUT_FORMAT HEXADECIMAL)
+  string(SUBSTRING "${hex}" 2 -1 hex)
+  string(TOLOWER "${hex}" hex)
+  string(LENGTH "${hex}" len)
+  while(len LESS 4)
+    string(PREPEND hex "0")
+    math(EXPR len "${len} + 1")
+  endwhile()
+  set(${out} "${${out}}_0${hex}" PARENT_SCOPE)
+endfunction()
+
+function(jni_mangle out text)
+  string(HEX "${text}" hex)
+  string(LENGTH "${hex}" hex_len)
+  set(result "")
+  set(i 0)
+  while(i LESS hex_len)
+    string(SUBSTRING "${hex}" ${i} 2 byte)
+    math(EXPR b "0x${byte}")
+    math(EXPR i "${i} + 2")
+    if((b GREATER_EQUAL 48 AND b LESS_EQUAL 57) OR (b GREATER_EQUAL 65 AND b LESS_EQUAL 90)
+       OR (b GREATER_EQUAL 97 AND b LESS_EQUAL 122))
+      string(ASCII ${b} ch)
+      string(APPEND result "${ch}")
+    elseif(b EQUAL 46 OR b EQUAL 47)  # . /
+      string(APPEND result "_")
+    elseif(b EQUAL 95)  # _
+      string(APPEND result "_1")
+    elseif(b EQUAL 59)  # ;
+      string(APPEND result "_2")
+    elseif(b EQUAL 91)  # [
+      string(APPEND result "_3")
+    elseif(b LESS 128)
+      _jni_append_unit(result ${b})
+    else()
+      # Decode one UTF-8 sequence into a code point.
+      if(b GREATER_EQUAL 240 AND b LESS 248)
+        math(EXPR cp "${b} & 7")
+        set(more 3)
+      elseif(b GREATER_EQUAL 224)
+        math(EXPR cp "${b} & 15")
+        set(more 2)
+      elseif(b GREATER_EQUAL 192)
+        math(EXPR cp "${b} & 31")
+        set(more 1)
+      else()
+        message(FATAL_ERROR "jni_mangle: '${text}' is not valid UTF-8")
+      endif()
+      while(more GREATER 0)
+        if(NOT i LESS hex_len)
+          message(FATAL_ERROR "jni_mangle: '${text}' is not valid UTF-8")
+        endif()
+        string(SUBSTRING "${hex}" ${i} 2 byte)
+        math(EXPR c "0x${byte}")
+        if(c LESS 128 OR c GREATER_EQUAL 192)
+          message(FATAL_ERROR "jni_mangle: '${text}' is not valid UTF-8")
+        endif()
+        math(EXPR cp "(${cp} << 6) | (${c} & 63)")
+        math(EXPR i "${i} + 2")
+        math(EXPR more "${more} - 1")
+      endwhile()
+      if(cp GREATER_EQUAL 65536)
+        # Outside the Basic Multilingual Plane: a UTF-16 surrogate pair.
+        math(EXPR high "0xD800 + ((${cp} - 65536) >> 10)")
+        math(EXPR low "0xDC00 + ((${cp} - 65536) & 1023)")
+        _jni_append_unit(result ${high})
+        _jni_append_unit(result ${low})
+      else()
+        _jni_append_unit(result ${cp})
+      endif()
+    endif()
+  endwhile()
+  set(${out} "${result}" PARENT_SCOPE)
+endfunction()
+
+function(jni_short_name out class method)
+  jni_mangle(mangled_class "${class}")
+  jni_mangle(mangled_method "${method}")
+  set(${out} "Java_${mangled_class}_${mangled_method}" PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,98 @@
+// A hash map from block position to an unsigned 32-bit count, built for the
+// redstone clock guard: one look-up-or-insert per call, no removal, no
+// iteration, no internal locking (the guard locks around it).
+//
+// Open addressing with linear probing over 16-byte slots (x, y, z, count: four
+// to a cache line), capacity a power of two, grown by doubling once three
+// quarters are used. An empty slot holds a reserved key; that key, should a
+// caller ever use it, lives in a side slot instead, so every position is a
+// valid key. The hash is keyed with a seed drawn at random, because positions
+// come from players who could otherwise build colliding clocks on purpose and
+// turn every probe into a long scan.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+namespace quorvane {
+
+// A block position; there is no world in the key. Two positions are the same
+// key only when all three coordinates are equal.
+struct BlockPos {
+  std::int32_t x;
+  std::int32_t y;
+  std::int32_t z;
+  friend bool operator==(const BlockPos&, const BlockPos&) = default;
+};
+
+// The keyed position hash. Maps built with the same hasher agree on every
+// hash, so a caller that looks one position up in several maps hashes it once.
+class PositionHasher {
+ public:
+  // A hasher with a fresh random key.
+  PositionHasher() noexcept;
+  std::uint64_t operator()(BlockPos pos) const noexcept;
+
+ private:
+  std::uint64_t key_lo_;
+  std::uint64_t key_hi_;
+};
+
+class PositionCountMap {
+ public:
+  // Empty, with no capacity reserved: nothing is allocated until the first
+  // insert.
+  explicit PositionCountMap(PositionHasher hasher = PositionHasher()) noexcept;
+  ~PositionCountMap();
+  PositionCountMap(const PositionCountMap&) = delete;
+  PositionCountMap& operator=(const PositionCountMap&) = delete;
+
+  std::uint64_t hash(BlockPos pos) const noexcept { return hasher_(pos); }
+
+  // The count stored for `pos`, inserted as 0 if the position is new. The
+  // reference stays valid until the next call that inserts. Running out of
+  // memory while growing throws std::bad_alloc. `hash` must be hash(pos).
+  std::uint32_t& find_or_insert(BlockPos pos, std::uint64_t hash);
+  std::uint32_t& find_or_insert(BlockPos pos) { return find_or_insert(pos, hash(pos)); }
+
+  // The count stored for `pos`, or nullptr when the position was never
+  // inserted.
+  const std::uint32_t* find(BlockPos pos) const noexcept;
+
+  // Starts loading the cache line where a look-up of `hash` begins. Only a
+  // hint, and the one member that may run concurrently with the others: a
+  // caller can issue it before taking the lock that guards the map, so that a
+  // cache miss on a large table overlaps the wait for the lock instead of
+  // lengthening the time the lock is held. Against a concurrent growth it may
+  // touch a stale or unmapped address, which a prefetch never faults on.
+  void prefetch(std::uint64_t hash) const noexcept {
+    const Slot* slots = slots_.load(std::memory_order_relaxed);
+    const unsigned shift = shift_.load(std::memory_order_relaxed);
+    if (slots != nullptr && shift < 64) __builtin_prefetch(slots + (hash >> shift), 1);
+  }
+
+  std::size_t size() const noexcept { return size_; }
+
+ private:
+  struct Slot {
+    BlockPos pos;
+    std::uint32_t count;
+  };
+  static_assert(sizeof(Slot) == 16);
+
+  std::uint32_t& insert_new(BlockPos pos, std::uint64_t hash);
+  void grow();
+
+  const PositionHasher hasher_;
+  // The table and its shift change only while growing, under the caller's
+  // lock; they are atomics only so that prefetch() may read them without it.
+  std::atomic<Slot*> slots_{nullptr};
+  std::atomic<unsigned> shift_{64};  // 64 - log2(capacity): the hash's top bits pick the slot
+  std::size_t capacity_ = 0;         // 0 or a power of two
+  std::size_t size_ = 0;             // entries in the table (the side slot not included)
+  bool reserved_used_ = false;       // the side slot of the reserved key
+  std::uint32_t reserved_count_ = 0;
+};
+
+}  // namespace quorvane

@@ -1,0 +1,191 @@
+#include "quorvane/chat_filter.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "alloc_counter.h"
+#include "chat_corpus.h"
+#include "icu_reference.h"
+
+namespace quorvane {
+namespace {
+
+using Strategy = ChatFilterEngine::Strategy;
+
+class ChatFilterEveryPath : public ::testing::TestWithParam<Strategy> {};
+
+INSTANTIATE_TEST_SUITE_P(, ChatFilterEveryPath,
+                         ::testing::Values(Strategy::Automatic, Strategy::ByteScan, Strategy::LowercaseCopy),
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case Strategy::Automatic: return "Automatic";
+                             case Strategy::ByteScan: return "ByteScan";
+                             default: return "LowercaseCopy";
+                           }
+                         });
+
+TEST(ChatFilterRule, DefaultWordsInOrder) {
+  const ChatFilterRule rule;
+  EXPECT_EQ(rule.blocked_words, (std::vector<std::string>{"hacks", "dupe", "xray", "killaura"}));
+  EXPECT_EQ(rule.reserved, 3u);
+  EXPECT_TRUE(ChatFilterEngine(rule).uses_byte_scan());
+  EXPECT_TRUE(ChatFilterEngine(rule, Strategy::ByteScan).uses_byte_scan());
+  EXPECT_FALSE(ChatFilterEngine(rule, Strategy::LowercaseCopy).uses_byte_scan());
+  EXPECT_FALSE(ChatFilterEngine(ChatFilterRule{{"hacks", "señal"}}).uses_byte_scan());
+}
+
+TEST_P(ChatFilterEveryPath, DefaultRuleCases) {
+  const ChatFilterEngine engine({}, GetParam());
+  struct Case {
+    std::string_view message;
+    const char* expected;  // nullptr: no word
+  };
+  const Case cases[] = {
+      {"Vendo XRAY barato", "xray"},
+      {"killaura y xray", "xray"},  // list order decides, not position
+      {"tengo HACKS y killaura", "hacks"},
+      {"hackshop", "hacks"},  // no word boundaries
+      {"dupes", "dupe"},
+      {"DuPe", "dupe"},
+      {"killaura", "killaura"},  // the whole message
+      {"killaur", nullptr},
+      {"", nullptr},
+      {"hack", nullptr},
+      {"x-ray", nullptr},
+      {"x ray", nullptr},
+      {"k1llaura", nullptr},
+      {"dup3", nullptr},
+      {"\u212Aillaura", "killaura"},             // Kelvin sign lowers to 'k'
+      {"HAC\u212AS", "hacks"},                   // ... also inside a word
+      {"K\u0130LLAURA", nullptr},                // U+0130 lowers to "i" + U+0307
+      {"\u0130xray", "xray"},
+      {"kıllaura", nullptr},                     // dotless i is not 'i'
+      {"xrаy", nullptr},                         // Cyrillic а look-alike
+      {"ｘｒａｙ", nullptr},                     // fullwidth letters stay
+      {"x\u0301ray", nullptr},                   // a combining mark separates
+      {"§cXRAY§r", "xray"},
+      {"§xray", "xray"},
+      {"señor DÚPE dupe", "dupe"},
+      {"ΣΣΣdupeΣ", "dupe"},
+      {std::string_view("xr\0ay", 5), nullptr},
+      {"hacKilLAURA", "killaura"},
+      {"HAcksDUPExrayKILLAURA", "hacks"},
+  };
+  for (const Case& c : cases) {
+    const auto found = engine.inspect_message(c.message);
+    if (c.expected == nullptr) {
+      EXPECT_FALSE(found) << c.message << " -> " << *found;
+    } else {
+      EXPECT_EQ(found, std::optional<std::string>(c.expected)) << c.message;
+    }
+  }
+}
+
+// Rule sets that exercise the byte scan's corners: a word ending in 'i'
+// (U+0130 yields 'i' then a non-ASCII byte), single letters, words longer
+// than the eight-byte window, overlapping words, punctuation, a capital
+// letter (never matches: the lower-cased text has none), and a non-ASCII
+// rule set that only the lowercase-copy path serves.
+std::vector<ChatFilterRule> corner_rules() {
+  return {
+      ChatFilterRule{},
+      ChatFilterRule{{"killauraxxhacks", "ki", "aaaaaaaaab", "i", "ak", "x-ray", "Xr", "s"}},
+      ChatFilterRule{{"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "kk"}},
+      ChatFilterRule{{"σ", "ς", "i\u0307l", "ñ", "hacks", "ß"}},
+  };
+}
+
+// Short random texts from pieces that stress case mapping next to ASCII.
+std::vector<std::string> adversarial_corpus(std::size_t count, unsigned seed) {
+  static constexpr std::string_view kPieces[] = {
+      "k", "K", "\u212A", "i", "I", "\u0130", "\u0307", "l", "L", "a", "A", "u", "r", "h", "c", "s", "S",
+      "d", "p", "e", "x", "X", "y", "Σ", "'", ".", "§", "ñ", "Ñ", "é", " ", "-", "ß", "ẞ", "\u2126", "ı",
+      "aaaa", "killaura", "KILLAURA", "xx", "HACKS", "ki", "b", "\u00AD", "中"};
+  std::mt19937 rng(seed);
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::string text;
+    const std::size_t pieces = rng() % 24;
+    for (std::size_t k = 0; k < pieces; ++k) text += kPieces[rng() % std::size(kPieces)];
+    // Some run past the longest message the block scan takes.
+    if (i % 200 == 0) text = std::string(1020 + rng() % 8, 'a') + text;
+    out.push_back(std::move(text));
+  }
+  return out;
+}
+
+TEST_P(ChatFilterEveryPath, AgreesWithIcuOnCorpora) {
+  auto corpus = testing::make_chat_corpus(4000, 7);
+  const auto extra = adversarial_corpus(20000, 11);
+  corpus.insert(corpus.end(), extra.begin(), extra.end());
+  for (const ChatFilterRule& rule : corner_rules()) {
+    const ChatFilterEngine engine(rule, GetParam());
+    int mismatches = 0;
+    for (const std::string& message : corpus) {
+      const auto expected = testing::icu_blocked_word(rule.blocked_words, message);
+      if (engine.inspect_message(message) != expected && ++mismatches <= 5) {
+        ADD_FAILURE() << "rule starting " << rule.blocked_words[0] << ": '" << message << "'";
+      }
+    }
+    EXPECT_EQ(mismatches, 0);
+  }
+}
+
+// Every word at every position of messages around the sixteen-byte block
+// size, and the same word cut short at the message's end.
+TEST_P(ChatFilterEveryPath, WordAtEveryPositionNearBlockEdges) {
+  const std::vector<std::string> words{"abcdefghijklmnop", "killaura", "z"};
+  const ChatFilterEngine engine(ChatFilterRule{words}, GetParam());
+  for (const std::string& word : words) {
+    std::string upper = word;
+    for (char& c : upper) c = static_cast<char>(c - 32);
+    for (std::size_t n = word.size(); n <= 50; ++n) {
+      for (std::size_t at = 0; at + word.size() <= n; ++at) {
+        std::string message(n, '.');
+        message.replace(at, word.size(), at % 2 ? upper : word);
+        EXPECT_EQ(engine.inspect_message(message), word) << message;
+        if (at + word.size() == n && word.size() > 1) {
+          message.pop_back();
+          EXPECT_FALSE(engine.inspect_message(message)) << message;
+        }
+      }
+    }
+  }
+}
+
+TEST_P(ChatFilterEveryPath, EmptyWordMatchesEveryMessage) {
+  const ChatFilterEngine engine(ChatFilterRule{{"zzz", "", "hacks"}}, GetParam());
+  EXPECT_EQ(engine.inspect_message("ZZZ hacks"), "zzz");
+  EXPECT_EQ(engine.inspect_message("hacks"), "");  // the empty word stands before it
+  EXPECT_EQ(engine.inspect_message(""), "");
+  const ChatFilterEngine none(ChatFilterRule{{}}, GetParam());
+  EXPECT_FALSE(none.inspect_message("hacks"));
+}
+
+TEST_P(ChatFilterEveryPath, FindReturnsTheStoredWord) {
+  const ChatFilterEngine engine({}, GetParam());
+  const auto word = engine.find_blocked_word("XRAY");
+  ASSERT_TRUE(word);
+  EXPECT_EQ(word->data(), engine.rule().blocked_words[2].data());
+}
+
+TEST(ChatFilterEngine, CleanMessagesAllocateNothing) {
+  const auto corpus = testing::make_chat_corpus(2000, 3);
+  for (const Strategy strategy : {Strategy::Automatic, Strategy::ByteScan}) {
+    const ChatFilterEngine engine({}, strategy);
+    std::size_t clean = 0;
+    for (const std::string& message : corpus) {
+      const testing::AllocationCounter counter;
+      const auto word = engine.inspect_message(message);
+      if (!word) {
+        ++clean;
+        EXPECT_EQ(counter.allocations(), 0u) << message;
+      }
+    }
+    EXPECT_GT(clean, 1500u);
+  }
+}
+
+}  // namespace
+}  // namespace quorvane

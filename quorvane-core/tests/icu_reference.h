@@ -1,0 +1,68 @@
+// ICU as the reference for Unicode lower-casing: root locale, full mappings.
+#pragma once
+
+#include <unicode/ustring.h>
+#include <unicode/utypes.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvane::testing {
+
+// Encodes one code point (no surrogates) as UTF-8.
+inline std::string utf8(char32_t cp) {
+  std::string out;
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return out;
+}
+
+// u_strToLower in the root locale, through UTF-16. Aborts on any ICU error:
+// the inputs are valid UTF-8.
+inline std::string icu_lowercase(std::string_view text) {
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t length16 = 0;
+  std::vector<UChar> src(text.size() + 1);
+  u_strFromUTF8(src.data(), static_cast<int32_t>(src.size()), &length16, text.data(),
+                static_cast<int32_t>(text.size()), &status);
+  if (U_FAILURE(status)) std::abort();
+  std::vector<UChar> lower(static_cast<std::size_t>(length16) * 3 + 4);
+  const int32_t lower_length = u_strToLower(lower.data(), static_cast<int32_t>(lower.size()), src.data(),
+                                            length16, "", &status);
+  if (U_FAILURE(status)) std::abort();
+  std::string out(static_cast<std::size_t>(lower_length) * 3 + 4, '\0');
+  int32_t length8 = 0;
+  u_strToUTF8(out.data(), static_cast<int32_t>(out.size()), &length8, lower.data(), lower_length, &status);
+  if (U_FAILURE(status)) std::abort();
+  out.resize(static_cast<std::size_t>(length8));
+  return out;
+}
+
+// The filter's answer computed from ICU's lower-casing: the first word, in
+// list order, that occurs in the lower-cased message.
+inline std::optional<std::string> icu_blocked_word(const std::vector<std::string>& words,
+                                                   std::string_view message) {
+  const std::string lowered = icu_lowercase(message);
+  for (const std::string& w : words) {
+    if (lowered.find(w) != std::string::npos) return w;
+  }
+  return std::nullopt;
+}
+
+}  // namespace quorvane::testing

@@ -1,0 +1,159 @@
+// The chat filter and boss exports through the built library, loaded with
+// dlopen() as the host loads it. CTest runs every test in a fresh process, so
+// the first inspection of each test is the library's first.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "quorvane_ffi.h"
+
+namespace {
+
+struct Library {
+  void* handle = dlopen(QUORVANE_FFI_PATH, RTLD_NOW | RTLD_LOCAL);
+  template <class F>
+  F* get(const char* name) const {
+    return reinterpret_cast<F*>(dlsym(handle, name));
+  }
+  decltype(&quorvane_chat_filter_inspect) inspect = get<char*(const char*) noexcept>("quorvane_chat_filter_inspect");
+  decltype(&quorvane_free_string) free_string = get<void(char*) noexcept>("quorvane_free_string");
+  decltype(&quorvane_is_boss_natural) is_natural = get<int(const char*) noexcept>("quorvane_is_boss_natural");
+  decltype(&quorvane_check_boss_aura) aura =
+      get<int(double, double, double, double, double, double, double) noexcept>("quorvane_check_boss_aura");
+};
+
+const Library& lib() {
+  static const Library* library = new Library;  // never unloaded
+  return *library;
+}
+
+// The export's answer as a std::string ("<null>" for NULL), releasing it.
+std::string inspect(const char* message) {
+  char* word = lib().inspect(message);
+  if (word == nullptr) return "<null>";
+  std::string out(word);
+  lib().free_string(word);
+  return out;
+}
+
+TEST(QuorvaneFfi, LoadsWithItsExports) {
+  ASSERT_NE(lib().handle, nullptr) << dlerror();
+  ASSERT_NE(lib().inspect, nullptr);
+  ASSERT_NE(lib().free_string, nullptr);
+  ASSERT_NE(lib().is_natural, nullptr);
+  ASSERT_NE(lib().aura, nullptr);
+}
+
+TEST(QuorvaneFfi, ChatFilterInspect) {
+  struct Case {
+    const char* message;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"Vendo XRAY barato", "xray"},
+      {"killaura y xray", "xray"},
+      {"tengo HACKS y killaura", "hacks"},
+      {"hackshop", "hacks"},
+      {"DuPe", "dupe"},
+      {"killaura", "killaura"},
+      {"", "<null>"},
+      {"x-ray", "<null>"},
+      {"k1llaura", "<null>"},
+      {"\u212Aillaura", "killaura"},
+      {"K\u0130LLAURA", "<null>"},
+      {"xray\xFF", "<null>"},              // invalid UTF-8 is never inspected
+      {"\xC0\xB8xray", "<null>"},          // overlong form
+      {"xray\xED\xA0\x80", "<null>"},      // encoded surrogate
+      {"xray\xF4\x90\x80\x80", "<null>"},  // above U+10FFFF
+      {"xray\xE2\x84", "<null>"},          // truncated
+      {"señor dupe", "dupe"},
+      {nullptr, "<null>"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(inspect(c.message), c.expected) << (c.message ? c.message : "NULL");
+  }
+}
+
+TEST(QuorvaneFfi, EveryAnswerIsAFreshString) {
+  char* a = lib().inspect("XRAY");
+  char* b = lib().inspect("XRAY");
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_NE(a, b);
+  EXPECT_STREQ(a, "xray");
+  lib().free_string(a);
+  EXPECT_STREQ(b, "xray");
+  lib().free_string(b);
+  lib().free_string(nullptr);
+}
+
+TEST(QuorvaneFfi, ManyThreadsInspectForTheFirstTimeAtOnce) {
+  constexpr int kThreads = 16;
+  const char* messages[] = {"nada que ver", "XRAY y dupe", "\u212AILLAURA", "compro hacks", "bad\xFF"};
+  const char* expected[] = {"<null>", "dupe", "killaura", "hacks", "<null>"};
+  std::atomic<int> ready{0};
+  std::atomic<bool> go{false};
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      ready.fetch_add(1);
+      while (!go.load()) std::this_thread::yield();
+      for (int i = 0; i < 200; ++i) {
+        const int k = (t + i) % 5;
+        if (inspect(messages[k]) != expected[k]) wrong.fetch_add(1);
+      }
+    });
+  }
+  while (ready.load() != kThreads) std::this_thread::yield();
+  go.store(true);
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST(QuorvaneFfi, IsBossNatural) {
+  struct Case {
+    const char* id;
+    int natural;
+  };
+  const Case cases[] = {
+      {"kraken", 1},       {"Loki", 1},          {"coloso_end", 1},    {"ColosoEnd", 1},
+      {"\u212Araken", 1},  {"ZEUS", 1},          {"wither_storm", 0},  {"WitherStorm", 0},
+      {"dios_corrupto", 0}, {"dragonancestral", 0}, {"DRAGON_ANCESTRAL", 0}, {"", 0},
+      {"zeus ", 0},        {"kraken\xFF", 0},    {"dragon-negro", 0},  {nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(lib().is_natural(c.id), c.natural) << (c.id ? c.id : "NULL");
+  }
+}
+
+TEST(QuorvaneFfi, CheckBossAura) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  EXPECT_EQ(lib().aura(0, 0, 0, 3, 4, 0, 5), 1);      // on the sphere counts
+  EXPECT_EQ(lib().aura(3, 4, 0, 0, 0, 0, 5), 1);      // symmetric
+  EXPECT_EQ(lib().aura(0, 0, 0, 3, 4, 0, 4.999), 0);
+  EXPECT_EQ(lib().aura(0, 0, 0, 0, 3, 4, 5), 1);
+  EXPECT_EQ(lib().aura(0, 0, 0, 0, 0, 5, 5), 1);      // z enters the sum too
+  EXPECT_EQ(lib().aura(0, 0, 0, 0, 0, 5.000001, 5), 0);
+  EXPECT_EQ(lib().aura(1.5, -2, 7, 1.5, -2, 7, 0), 1);  // identical points, radius 0
+  EXPECT_EQ(lib().aura(0, 0, 0, 0, 0, 1e-300, 0), 1);   // square underflows to 0
+  EXPECT_EQ(lib().aura(0, 0, 0, 0, 0, 1e-100, 0), 0);
+  EXPECT_EQ(lib().aura(0, 0, 0, 3, 4, 0, -5), 1);     // negative radius: its absolute value
+  EXPECT_EQ(lib().aura(0, 0, 0, 3, 4, 0, -4.999), 0);
+  EXPECT_EQ(lib().aura(0, 0, 0, 1e150, 0, 0, inf), 1);
+  EXPECT_EQ(lib().aura(inf, 0, 0, inf, 0, 0, 1), 0);  // inf - inf is NaN
+  for (int position = 0; position < 7; ++position) {
+    double args[7] = {0, 0, 0, 0, 0, 0, 1};
+    args[position] = nan;
+    EXPECT_EQ(lib().aura(args[0], args[1], args[2], args[3], args[4], args[5], args[6]), 0) << position;
+  }
+}
+
+}  // namespace

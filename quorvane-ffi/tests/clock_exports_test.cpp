@@ -1,0 +1,80 @@
+// quorvane_evaluate_clock through the built library, as a host calls it.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <climits>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+#include "quorvane_ffi.h"
+
+namespace {
+
+using EvaluateClock = uint8_t (*)(int32_t, int32_t, int32_t, int32_t, int32_t);
+
+EvaluateClock evaluate_clock() {
+  void* handle = dlopen(QUORVANE_FFI_PATH, RTLD_NOW | RTLD_LOCAL);
+  EXPECT_NE(handle, nullptr) << dlerror();
+  auto fn = reinterpret_cast<EvaluateClock>(dlsym(handle, "quorvane_evaluate_clock"));
+  EXPECT_NE(fn, nullptr);
+  return fn;
+}
+
+// Each test uses its own positions: the guard is one per process.
+TEST(ClockExport, ProcessGuardUses40And2) {
+  const EvaluateClock evaluate = evaluate_clock();
+  for (int i = 1; i <= 39; ++i) ASSERT_EQ(evaluate(10, 64, -20, 1, 0), 0) << "event " << i;
+  EXPECT_EQ(evaluate(10, 64, -20, 1, 0), 1);
+  EXPECT_EQ(evaluate(10, 64, -20, 1, 0), 1);
+  for (int i = 42; i <= 300; ++i) ASSERT_EQ(evaluate(10, 64, -20, 1, 0), 2) << "event " << i;
+  EXPECT_EQ(evaluate(10, 64, -21, 1, 0), 0);  // a neighbour is counted separately
+}
+
+TEST(ClockExport, AnyNonzeroFlagIsTrue) {
+  const EvaluateClock evaluate = evaluate_clock();
+  const int32_t truthy[] = {1, 2, -1, INT32_MIN, INT32_MAX};
+  int counted = 0;
+  while (counted < 45) {
+    for (int32_t flag : truthy) {
+      // Exempt (any nonzero value) or not an activation: 0, and not counted.
+      EXPECT_EQ(evaluate(-5, 70, 5, 0, 0), 0);
+      EXPECT_EQ(evaluate(-5, 70, 5, 1, flag), 0);
+      EXPECT_EQ(evaluate(-5, 70, 5, flag, flag), 0);
+      // Counted with any nonzero activation flag.
+      ++counted;
+      const uint8_t expected = counted < 40 ? 0 : counted < 42 ? 1 : 2;
+      EXPECT_EQ(evaluate(-5, 70, 5, flag, 0), expected) << "event " << counted;
+    }
+  }
+}
+
+TEST(ClockExport, ManyThreadsOnePositionFromAFreshProcess) {
+  // Run on its own (as ctest does), the threads also race to build the guard;
+  // a second guard would show as extra Allow verdicts.
+  const EvaluateClock evaluate = evaluate_clock();
+  constexpr int kThreads = 8;
+  constexpr int kEvents = 200;
+  std::array<std::atomic<int>, 3> tally{};
+  std::atomic<bool> go{false};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      while (!go.load()) std::this_thread::yield();
+      for (int i = 0; i < kEvents; ++i) {
+        const uint8_t verdict = evaluate(INT32_MAX, INT32_MIN, 0, 1, 0);
+        ASSERT_LE(verdict, 2);
+        tally[verdict].fetch_add(1);
+      }
+    });
+  }
+  go = true;
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(tally[0].load(), 39);
+  EXPECT_EQ(tally[1].load(), 2);
+  EXPECT_EQ(tally[2].load(), kThreads * kEvents - 41);
+}
+
+}  // namespace

@@ -1,0 +1,58 @@
+# JNI native methods of libvellicor_ffi.
+#
+# The JVM binds a native method by an exported symbol spelled from the Java
+# package, class and method names, so the symbols follow the host plugins'
+# base packages, set here as cache options. The names go to
+#   - VELLICOR_JNI_EXPORTS: the version script and the ABI test list them;
+#   - generated/vellicor_jni_names.h: the bridge defines its functions under them.
+# jni.h is the JDK's own, found through FindJNI. Only headers are used: the
+# library does not link against the JVM, which is already loaded by the host.
+
+include(${PROJECT_SOURCE_DIR}/cmake/JniMangle.cmake)
+
+set(VELLICOR_JNI_ENGINE_PACKAGE "com.vellicor" CACHE STRING
+    "Base Java package of the block-machine plugin; VornNativeEngine is in <base>.core.services.nativeengine")
+set(VELLICOR_JNI_BRIDGE_PACKAGE "com.quorvane" CACHE STRING
+    "Base Java package of the suite plugin; NativeEngineBridge is in <base>.core.nativeengine")
+foreach(pkg IN ITEMS VELLICOR_JNI_ENGINE_PACKAGE VELLICOR_JNI_BRIDGE_PACKAGE)
+  if(NOT "${${pkg}}" MATCHES "^[^.;/\\[]+(\\.[^.;/\\[]+)*$")
+    message(FATAL_ERROR "${pkg}='${${pkg}}' is not a dotted Java package name")
+  endif()
+endforeach()
+
+set(VELLICOR_JNI_ENGINE_CLASS "${VELLICOR_JNI_ENGINE_PACKAGE}.core.services.nativeengine.VornNativeEngine")
+set(VELLICOR_JNI_BRIDGE_CLASS "${VELLICOR_JNI_BRIDGE_PACKAGE}.core.nativeengine.NativeEngineBridge")
+
+jni_short_name(VELLICOR_JNI_ENGINE_SUM_SATURATING ${VELLICOR_JNI_ENGINE_CLASS} nativeSumSaturating)
+jni_short_name(VELLICOR_JNI_ENGINE_ABI_VERSION ${VELLICOR_JNI_ENGINE_CLASS} nativeAbiVersion)
+jni_short_name(VELLICOR_JNI_ENGINE_MARKET_PRICE ${VELLICOR_JNI_ENGINE_CLASS} nativeCalculateMarketPrice)
+jni_short_name(VELLICOR_JNI_BRIDGE_BOSS_AURA ${VELLICOR_JNI_BRIDGE_CLASS} nativeCheckBossAura)
+jni_short_name(VELLICOR_JNI_BRIDGE_EVALUATE_CLOCK ${VELLICOR_JNI_BRIDGE_CLASS} nativeEvaluateClock)
+jni_short_name(VELLICOR_JNI_BRIDGE_SUM_SATURATING ${VELLICOR_JNI_BRIDGE_CLASS} nativeSumSaturating)
+
+set(VELLICOR_JNI_EXPORTS
+    ${VELLICOR_JNI_ENGINE_SUM_SATURATING} ${VELLICOR_JNI_ENGINE_ABI_VERSION}
+    ${VELLICOR_JNI_ENGINE_MARKET_PRICE} ${VELLICOR_JNI_BRIDGE_BOSS_AURA}
+    ${VELLICOR_JNI_BRIDGE_EVALUATE_CLOCK} ${VELLICOR_JNI_BRIDGE_SUM_SATURATING}
+    CACHE INTERNAL "")
+
+set(VELLICOR_JNI_GENERATED_DIR ${CMAKE_CURRENT_BINARY_DIR}/generated)
+configure_file(${CMAKE_CURRENT_SOURCE_DIR}/src/vellicor_jni_names.h.in
+               ${VELLICOR_JNI_GENERATED_DIR}/vellicor_jni_names.h @ONLY)
+
+# Pick the JDK deterministically: an explicit JAVA_HOME (cache or
+# environment) wins, else the JDK of the javac found on PATH, so a second JDK
+# installed elsewhere on the machine is never picked up by search order.
+if(NOT JAVA_HOME AND NOT DEFINED ENV{JAVA_HOME})
+  find_program(VELLICOR_JAVAC javac)
+  if(VELLICOR_JAVAC)
+    file(REAL_PATH ${VELLICOR_JAVAC} javac_real)
+    get_filename_component(jdk_bin ${javac_real} DIRECTORY)
+    get_filename_component(jdk_home ${jdk_bin} DIRECTORY)
+    set(JAVA_HOME ${jdk_home} CACHE PATH "JDK for jni.h, javac and the JVM tests")
+  endif()
+endif()
+# Headers only; the JVM component (in every JDK, headless included) is the
+# one FindJNI must be given, AWT would need a full desktop JRE.
+find_package(JNI REQUIRED COMPONENTS JVM)
+set(VELLICOR_JNI_INCLUDE_DIRS ${JAVA_INCLUDE_PATH} ${JAVA_INCLUDE_PATH2} ${VELLICOR_JNI_GENERATED_DIR})

@@ -1,0 +1,26 @@
+// Saturating sums of signed 32-bit integers: start at 0, add the values
+// first to last, and clamp the running sum to [INT32_MIN, INT32_MAX] after
+// every addition. Because later values are added to the clamped running sum,
+// the result can differ from the exact total clamped once:
+// {INT32_MAX, 1, -1} gives INT32_MAX - 1.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace vellicor {
+
+// The definition itself, one addition at a time, starting from `start`.
+int32_t sum_saturating_stepwise(std::span<const int32_t> values, int32_t start = 0) noexcept;
+
+// Same result as sum_saturating_stepwise(values) for every input, faster:
+// blocks whose partial sums cannot reach a bound from the current running
+// sum are added in one wide pass; only the others go step by step.
+// Uses AVX2 when the CPU has it.
+int32_t sum_saturating(std::span<const int32_t> values) noexcept;
+
+// The same, with AVX2 only if allowed and available: lets tests cover the
+// baseline x86-64 code on machines that have AVX2.
+int32_t sum_saturating(std::span<const int32_t> values, bool allow_avx2) noexcept;
+
+}  // namespace vellicor
