@@ -64,11 +64,14 @@ class BlockStorageEngine {
   // and stores a record for every qualifying row, replacing records of the
   // same keys. All or nothing: the rows reach `blocks` only after the whole
   // table was read, so a failure at any step leaves the store unchanged.
-  // `dirty_keys` is not touched.
+  // Rows are then stored a few at a time per hold of a shard's exclusive
+  // lock. `dirty_keys` is not touched.
   DbResult load_sqlite_db(std::string_view path);
 
   // Writes, in one transaction, the row of every dirty key from its current
-  // record (or deletes the row of a key no longer in `blocks`). After the
+  // record (or deletes the row of a key no longer in `blocks`), in primary
+  // key order. Records are copied out under shard read locks that are
+  // released before the rows are written. After the
   // commit a key leaves `dirty_keys` only if it was not changed again while
   // the save ran. With nothing dirty it returns 0 and touches no file; on
   // failure the transaction is rolled back and `dirty_keys` is unchanged.
