@@ -159,13 +159,6 @@ std::uint64_t peak_rss_bytes() {
 
 // Slots a shard's flat table has for n entries: a power of two from 16 up,
 // kept at most 7/8 full.
-std::uint64_t table_capacity(std::uint64_t n) {
-  if (n == 0) return 0;
-  std::uint64_t capacity = 16;
-  while (n * 8 > capacity * 7) capacity *= 2;
-  return capacity;
-}
-
 // Memory of 1M stored blocks: resident bytes after the load minus before it,
 // once the memory the load freed (its staging of the rows) has been handed
 // back to the system, and the peak during the load.
@@ -187,7 +180,7 @@ void BM_MemoryPerBlock1M(benchmark::State& state) {
       VellicorBlockData value;
     };
     for (std::size_t s = 0; s < store->blocks.shard_count(); ++s) {
-      slot_bytes += table_capacity(store->blocks.shard_size(s)) * (sizeof(Entry) + 1);
+      slot_bytes += store->blocks.shard_capacity(s) * (sizeof(Entry) + 1);
     }
     state.counters["rss_per_block"] = static_cast<double>(after - before) / kLoadRows;
     state.counters["peak_per_block"] = static_cast<double>(peak_after - before) / kLoadRows;

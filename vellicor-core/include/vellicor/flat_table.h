@@ -7,6 +7,14 @@
 // Not thread-safe: ShardedMap guards each table with its shard's lock.
 // Hashes come from the caller; the table keeps a copy of the hasher only to
 // re-hash entries when it grows or shifts them back after a removal.
+//
+// Capacities are multiples of 8 but not powers of two: the table grows by
+// half (not double) at 7/8 full, so it is always between 7/12 and 7/8 full.
+// Whole-table passes (the energy solve, the save's key walk) read every slot,
+// and with doubling a table could sit at 44% full, reading twice the memory
+// it holds. A slot's home is the low 32 bits of the hash scaled to the
+// capacity (multiply-shift), which ShardedMap's top-bit shard choice leaves
+// uncorrelated.
 #pragma once
 
 #include <cstddef>
@@ -33,13 +41,13 @@ class FlatTable {
   ~FlatTable() { release(); }
 
   std::size_t size() const noexcept { return size_; }
-  std::size_t capacity() const noexcept { return ctrl_ ? mask_ + 1 : 0; }
+  std::size_t capacity() const noexcept { return cap_; }
 
   template <class Q>
   Entry* find(const Q& key, std::uint64_t hash) const noexcept {
     if (size_ == 0) return nullptr;
     const std::uint8_t tag = tag_of(hash);
-    for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+    for (std::size_t i = home_of(hash);; i = next(i)) {
       const std::uint8_t c = ctrl_[i];
       if (c == 0) return nullptr;
       if (c == tag && slots_[i].key == key) return &slots_[i];
@@ -62,9 +70,8 @@ class FlatTable {
   // Makes room for n entries in all, so that inserting up to that many
   // allocates nothing more. Never shrinks.
   void reserve(std::size_t n) {
-    std::size_t wanted = 16;
-    while (n * 8 > wanted * 7) wanted *= 2;
-    if (wanted > capacity()) rehash(wanted);
+    const std::size_t wanted = round_up8((n * 8 + 6) / 7);
+    if (wanted > capacity()) rehash(wanted < 16 ? 16 : wanted);
   }
 
   // Removes the entry (which must belong to this table) and shifts the rest
@@ -72,10 +79,10 @@ class FlatTable {
   void erase(Entry* entry) noexcept {
     std::size_t hole = static_cast<std::size_t>(entry - slots_);
     slots_[hole].~Entry();
-    for (std::size_t j = (hole + 1) & mask_; ctrl_[j] != 0; j = (j + 1) & mask_) {
-      const std::size_t home = hasher_(slots_[j].key) & mask_;
+    for (std::size_t j = next(hole); ctrl_[j] != 0; j = next(j)) {
+      const std::size_t home = home_of(hasher_(slots_[j].key));
       // Move entry j back only if its home slot is not in (hole, j].
-      if (((j - home) & mask_) >= ((j - hole) & mask_)) {
+      if (distance(home, j) >= distance(hole, j)) {
         ::new (static_cast<void*>(&slots_[hole])) Entry(std::move(slots_[j]));
         slots_[j].~Entry();
         ctrl_[hole] = ctrl_[j];
@@ -92,7 +99,7 @@ class FlatTable {
   // table costs one well-predicted branch per eight slots, not one per slot.
   template <class F>
   bool for_each(F&& f) const {
-    const std::size_t cap = capacity();  // 0 or a power of two >= 16
+    const std::size_t cap = capacity();  // 0 or a multiple of 8
     for (std::size_t base = 0; base < cap; base += 8) {
       std::uint64_t word;
       std::memcpy(&word, ctrl_ + base, 8);
@@ -118,13 +125,24 @@ class FlatTable {
     return static_cast<std::uint8_t>(0x80 | ((hash >> 32) & 0x7F));
   }
 
+  static std::size_t round_up8(std::size_t n) noexcept { return (n + 7) & ~std::size_t{7}; }
+
+  std::size_t home_of(std::uint64_t hash) const noexcept {
+    return static_cast<std::size_t>(((hash & 0xFFFFFFFFu) * cap_) >> 32);
+  }
+  std::size_t next(std::size_t i) const noexcept { return i + 1 == cap_ ? 0 : i + 1; }
+  // Probe steps from slot `from` forward to slot `to`, wrapping around.
+  std::size_t distance(std::size_t from, std::size_t to) const noexcept {
+    return to >= from ? to - from : to + cap_ - from;
+  }
+
   std::size_t free_slot(std::uint64_t hash) const noexcept {
-    std::size_t i = hash & mask_;
-    while (ctrl_[i] != 0) i = (i + 1) & mask_;
+    std::size_t i = home_of(hash);
+    while (ctrl_[i] != 0) i = next(i);
     return i;
   }
 
-  void grow() { rehash(capacity() == 0 ? 16 : capacity() * 2); }
+  void grow() { rehash(capacity() == 0 ? 16 : round_up8(capacity() + capacity() / 2)); }
 
   void rehash(std::size_t new_cap) {
     const std::size_t old_cap = capacity();
@@ -132,7 +150,7 @@ class FlatTable {
     Entry* old_slots = slots_;
     ctrl_ = new std::uint8_t[new_cap]();
     slots_ = static_cast<Entry*>(::operator new(new_cap * sizeof(Entry), std::align_val_t{alignof(Entry)}));
-    mask_ = new_cap - 1;
+    cap_ = new_cap;
     for (std::size_t i = 0; i < old_cap; ++i) {
       if (old_ctrl[i] == 0) continue;
       const std::uint64_t hash = hasher_(old_slots[i].key);
@@ -155,13 +173,13 @@ class FlatTable {
     ctrl_ = nullptr;
     slots_ = nullptr;
     size_ = 0;
-    mask_ = 0;
+    cap_ = 0;
   }
 
   Hash hasher_;
   std::uint8_t* ctrl_ = nullptr;
   Entry* slots_ = nullptr;
-  std::size_t mask_ = 0;
+  std::size_t cap_ = 0;  // 0 or a multiple of 8, at least 16
   std::size_t size_ = 0;
 };
 

@@ -128,6 +128,12 @@ class ShardedMap {
     }
   }
 
+  // Slots allocated by one shard's table (for memory accounting).
+  std::size_t shard_capacity(std::size_t shard) const {
+    std::shared_lock lock(shards_[shard].mutex);
+    return shards_[shard].table.capacity();
+  }
+
   // Sum of the shard sizes, one shard lock at a time: not a snapshot.
   std::uint64_t count() const {
     std::uint64_t total = 0;
