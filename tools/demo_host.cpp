@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <string>
+
+#include <unistd.h>
 
 #include "quorvane_ffi.h"
 #include "vellicor_ffi.h"
@@ -41,7 +44,35 @@ void vellicor_demo(const char* path) {
 
   auto sum = resolve<int32_t (*)(const int32_t*, size_t)>(lib, "vellicor_sum_saturating");
 
+  auto put = resolve<int32_t (*)(const char*, int32_t, int32_t, int32_t, const char*, const char*)>(
+      lib, "vellicor_put_block");
+  auto remove = resolve<int32_t (*)(const char*, int32_t, int32_t, int32_t)>(lib, "vellicor_remove_block");
+  auto get_id = resolve<char* (*)(const char*, int32_t, int32_t, int32_t)>(lib, "vellicor_get_block_id");
+  auto get_data = resolve<char* (*)(const char*, int32_t, int32_t, int32_t)>(lib, "vellicor_get_block_data");
+  auto dirty = resolve<uint64_t (*)()>(lib, "vellicor_get_dirty_block_count");
+  auto load = resolve<int64_t (*)(const char*)>(lib, "vellicor_load_sqlite_db");
+  auto save = resolve<int64_t (*)(const char*)>(lib, "vellicor_save_sqlite_db");
+  auto release = resolve<void (*)(char*)>(lib, "vellicor_free_string");
+
   std::printf("libvellicor_ffi: %s\n", path);
+  char dir[] = "/tmp/vellicor-demo-XXXXXX";
+  if (mkdtemp(dir) == nullptr) {
+    std::perror("mkdtemp");
+    std::exit(1);
+  }
+  const std::string db = std::string(dir) + "/blocks.db";
+  std::printf("  load %s: %" PRId64 " rows\n", db.c_str(), load(db.c_str()));
+  put("world", 0, 64, 0, "vellicor:solar_panel", "{\"energy\":0}");
+  put("world_nether", 10, 32, -5, "vellicor:battery", "");
+  std::printf("  put 2 blocks: %" PRIu64 " dirty\n", dirty());
+  std::printf("  save: %" PRId64 " keys written\n", save(db.c_str()));
+  remove("world_nether", 10, 32, -5);
+  std::printf("  remove 1 block, save: %" PRId64 " keys written\n", save(db.c_str()));
+  char* id = get_id("world", 0, 64, 0);
+  char* data = get_data("world", 0, 64, 0);
+  std::printf("  block (world, 0, 64, 0): id %s, data %s\n", id ? id : "(none)", data ? data : "(none)");
+  release(id);
+  release(data);
   std::printf("  blocks in store: %" PRIu64 "\n", blocks());
   for (int i = 0; i < 3; ++i) {
     const TickCycleResult r = tick();
@@ -49,6 +80,8 @@ void vellicor_demo(const char* path) {
                 ", unmet %" PRIu64 ", wasted %" PRIu64 "\n",
                 r.tick_index, r.machines_ticked, generated(), unmet(), wasted());
   }
+  std::remove(db.c_str());
+  rmdir(dir);
   const int32_t values[] = {2147483647, 1, -1};
   std::printf("  saturating sum of {2147483647, 1, -1}: %d\n", sum(values, 3));
 }
