@@ -83,7 +83,8 @@ class RawDb {
   sqlite3* db_ = nullptr;
 };
 
-// The spec'd table as this system creates it.
+// The table exactly as the store creates it, kept apart from the engine's copy
+// so that a change to either text fails the tests.
 inline const char* const kBlocksTableSql =
     "CREATE TABLE IF NOT EXISTS vellicor_blocks (\n"
     "                world TEXT NOT NULL,\n"
