@@ -277,9 +277,7 @@ class ShardedMap {
     return shard_count_ == 1 ? 0 : (h >> shard_shift_);
   }
 
-  Shard& shard_for(std::uint64_t h) const noexcept {
-    return shards_[shard_count_ == 1 ? 0 : (h >> shard_shift_)];
-  }
+  Shard& shard_for(std::uint64_t h) const noexcept { return shards_[shard_index_of(h)]; }
 
   Hash hasher_;
   std::size_t shard_count_;
