@@ -1,7 +1,6 @@
 // The chat filter and boss exports through the built library, loaded with
 // dlopen() as the host loads it. CTest runs every test in a fresh process, so
 // the first inspection of each test is the library's first.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,21 +10,16 @@
 #include <thread>
 #include <vector>
 
+#include "loaded_library.h"
 #include "quorvane_ffi.h"
 
 namespace {
 
 struct Library {
-  void* handle = dlopen(QUORVANE_FFI_PATH, RTLD_NOW | RTLD_LOCAL);
-  template <class F>
-  F* get(const char* name) const {
-    return reinterpret_cast<F*>(dlsym(handle, name));
-  }
-  decltype(&quorvane_chat_filter_inspect) inspect = get<char*(const char*) noexcept>("quorvane_chat_filter_inspect");
-  decltype(&quorvane_free_string) free_string = get<void(char*) noexcept>("quorvane_free_string");
-  decltype(&quorvane_is_boss_natural) is_natural = get<int(const char*) noexcept>("quorvane_is_boss_natural");
-  decltype(&quorvane_check_boss_aura) aura =
-      get<int(double, double, double, double, double, double, double) noexcept>("quorvane_check_boss_aura");
+  decltype(&quorvane_chat_filter_inspect) inspect = QUORVANE_EXPORT(quorvane_chat_filter_inspect);
+  decltype(&quorvane_free_string) free_string = QUORVANE_EXPORT(quorvane_free_string);
+  decltype(&quorvane_is_boss_natural) is_natural = QUORVANE_EXPORT(quorvane_is_boss_natural);
+  decltype(&quorvane_check_boss_aura) aura = QUORVANE_EXPORT(quorvane_check_boss_aura);
 };
 
 const Library& lib() {
@@ -43,7 +37,7 @@ std::string inspect(const char* message) {
 }
 
 TEST(QuorvaneFfi, LoadsWithItsExports) {
-  ASSERT_NE(lib().handle, nullptr) << dlerror();
+  ASSERT_NE(quorvane_library(), nullptr) << dlerror();
   ASSERT_NE(lib().inspect, nullptr);
   ASSERT_NE(lib().free_string, nullptr);
   ASSERT_NE(lib().is_natural, nullptr);

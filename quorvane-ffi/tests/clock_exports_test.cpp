@@ -1,5 +1,4 @@
 // quorvane_evaluate_clock through the built library, as a host calls it.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -9,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "loaded_library.h"
 #include "quorvane_ffi.h"
 
 namespace {
@@ -16,9 +16,7 @@ namespace {
 using EvaluateClock = uint8_t (*)(int32_t, int32_t, int32_t, int32_t, int32_t);
 
 EvaluateClock evaluate_clock() {
-  void* handle = dlopen(QUORVANE_FFI_PATH, RTLD_NOW | RTLD_LOCAL);
-  EXPECT_NE(handle, nullptr) << dlerror();
-  auto fn = reinterpret_cast<EvaluateClock>(dlsym(handle, "quorvane_evaluate_clock"));
+  EvaluateClock fn = QUORVANE_EXPORT(quorvane_evaluate_clock);
   EXPECT_NE(fn, nullptr);
   return fn;
 }

@@ -1,5 +1,4 @@
 // quorvane_format_tps_message through the built library, as a host calls it.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "loaded_library.h"
 #include "quorvane_ffi.h"
 
 namespace {
@@ -17,12 +17,7 @@ struct StatusExports {
 };
 
 StatusExports status_exports() {
-  void* handle = dlopen(QUORVANE_FFI_PATH, RTLD_NOW | RTLD_LOCAL);
-  EXPECT_NE(handle, nullptr) << dlerror();
-  StatusExports e{
-      reinterpret_cast<decltype(&quorvane_format_tps_message)>(
-          dlsym(handle, "quorvane_format_tps_message")),
-      reinterpret_cast<decltype(&quorvane_free_string)>(dlsym(handle, "quorvane_free_string"))};
+  StatusExports e{QUORVANE_EXPORT(quorvane_format_tps_message), QUORVANE_EXPORT(quorvane_free_string)};
   EXPECT_NE(e.format, nullptr);
   EXPECT_NE(e.free_string, nullptr);
   return e;

@@ -1,10 +1,10 @@
 // quorvane_execute_troll through the built library, as a host calls it.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
+#include "loaded_library.h"
 #include "quorvane_ffi.h"
 
 namespace {
@@ -15,11 +15,7 @@ struct TrollExports {
 };
 
 TrollExports troll_exports() {
-  void* handle = dlopen(QUORVANE_FFI_PATH, RTLD_NOW | RTLD_LOCAL);
-  EXPECT_NE(handle, nullptr) << dlerror();
-  TrollExports e{
-      reinterpret_cast<decltype(&quorvane_execute_troll)>(dlsym(handle, "quorvane_execute_troll")),
-      reinterpret_cast<decltype(&quorvane_free_string)>(dlsym(handle, "quorvane_free_string"))};
+  TrollExports e{QUORVANE_EXPORT(quorvane_execute_troll), QUORVANE_EXPORT(quorvane_free_string)};
   EXPECT_NE(e.execute, nullptr);
   EXPECT_NE(e.free_string, nullptr);
   return e;
