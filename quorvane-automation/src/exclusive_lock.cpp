@@ -19,7 +19,16 @@ void futex_wake_one(std::atomic<std::uint32_t>& word) noexcept {
           nullptr, 0);
 }
 
-inline void cpu_relax() noexcept { __builtin_ia32_pause(); }
+// Tells the core this is a spin-wait: on x86-64 `pause` stops the loop from
+// flooding the pipeline with speculative loads, on aarch64 `yield` hints the
+// same to the core (and to the other thread of an SMT core).
+inline void cpu_relax() noexcept {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield" ::: "memory");
+#endif
+}
 
 }  // namespace
 
