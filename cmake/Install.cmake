@@ -42,18 +42,21 @@ project_install_library(quorvane_ffi quorvane ${PROJECT_SOURCE_DIR}/quorvane-ffi
 # program against it twice: through find_package and through pkg-config.
 # Not for sanitizer builds, whose libraries need the sanitizer runtime.
 if(BUILD_TESTING AND NOT PROJECT_SANITIZE)
+  # The runner is a list; '|' keeps it one argument on the way.
+  string(REPLACE ";" "|" emulator "${CMAKE_CROSSCOMPILING_EMULATOR}")
   set(install_test_args
     -DSOURCE_DIR=${PROJECT_SOURCE_DIR}/cmake/install-test
     -DBUILD_DIR=${PROJECT_BINARY_DIR}
     -DWORK_DIR=${PROJECT_BINARY_DIR}/install-test
     -DGENERATOR=${CMAKE_GENERATOR}
     -DC_COMPILER=${CMAKE_C_COMPILER}
-    "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}")
+    -DEMULATOR=${emulator})
   if(CMAKE_TOOLCHAIN_FILE)
     list(APPEND install_test_args -DTOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE})
   endif()
-  if(PORTABLE_SYSROOT)
-    list(APPEND install_test_args -DSYSROOT=${PORTABLE_SYSROOT})
+  if(CMAKE_SYSROOT)
+    list(APPEND install_test_args -DSYSROOT=${CMAKE_SYSROOT}
+         "-DLINK_FLAGS=${CMAKE_EXE_LINKER_FLAGS}")
   endif()
   add_test(NAME install_consumer
            COMMAND ${CMAKE_COMMAND} ${install_test_args}

@@ -1,5 +1,5 @@
 # cmake -DSOURCE_DIR=... -DBUILD_DIR=... -DWORK_DIR=... -DGENERATOR=...
-#       -DC_COMPILER=... [-DTOOLCHAIN_FILE=...] [-DSYSROOT=...] [-DEMULATOR=...]
+#       -DC_COMPILER=... [-DTOOLCHAIN_FILE=...] [-DSYSROOT=... -DLINK_FLAGS=...] [-DEMULATOR=a|b|c]
 #       -P run.cmake
 #
 # Installs the build at BUILD_DIR into WORK_DIR/prefix, then builds the C
@@ -14,6 +14,7 @@ function(run)
   endif()
 endfunction()
 
+string(REPLACE "|" ";" EMULATOR "${EMULATOR}")
 set(prefix ${WORK_DIR}/prefix)
 file(REMOVE_RECURSE ${WORK_DIR})
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
@@ -50,14 +51,8 @@ endif()
 separate_arguments(pc_flags UNIX_COMMAND "${pc_flags}")
 set(target_flags "")
 if(SYSROOT)
-  # What the portable toolchain adds to every link: its sysroot first.
-  get_filename_component(triple_dir ${C_COMPILER} NAME)
-  string(REGEX REPLACE "-gcc(-[0-9]+)?$" "" triple "${triple_dir}")
-  if(triple STREQUAL "gcc" OR triple STREQUAL "")
-    set(triple x86_64-linux-gnu)
-  endif()
-  set(target_flags --sysroot=${SYSROOT} -L${SYSROOT}/usr/lib/${triple}
-      -L${SYSROOT}/lib/${triple} -B${SYSROOT}/usr/lib/${triple})
+  # What the portable toolchain gives every link: the sysroot, searched first.
+  separate_arguments(target_flags UNIX_COMMAND "--sysroot=${SYSROOT} ${LINK_FLAGS}")
 endif()
 run(${C_COMPILER} ${target_flags} -o ${WORK_DIR}/consumer-pkgconfig ${SOURCE_DIR}/consumer.c
     ${pc_flags} -Wl,-rpath,${libdir})
