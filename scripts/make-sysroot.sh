@@ -4,9 +4,10 @@
 # Creates, when missing, the Debian 11 (bullseye, glibc 2.31) userland that the
 # portable builds link against and run their tests in: the C library and its
 # headers, SQLite and ICU for the tests, GCC 10's unwinder (GCC 12's calls
-# _dl_find_object, glibc 2.35) and an OpenJDK 17 for the JVM test. Packages are
-# only unpacked (mmdebstrap --variant=extract): nothing runs inside, so the
-# same code serves a foreign architecture without emulation.
+# _dl_find_object, glibc 2.35), and OpenJDK 17 with JNA and JUnit for the
+# Java tests. Packages are only unpacked (mmdebstrap --variant=extract):
+# nothing runs inside, so the same code serves a foreign architecture without
+# emulation.
 #
 # The default dir is build-sysroot/<arch> in the source tree (ignored by git).
 # Safe to run again: a finished sysroot is marked and left alone.
@@ -23,11 +24,12 @@ dir=${2:-build-sysroot/$arch}
 mirror=${DEBIAN_MIRROR:-http://deb.debian.org/debian}
 # Bump when the package list or the fix-ups below change, so that existing
 # sysroots are rebuilt.
-recipe=1
+recipe=2
 packages=(
   libc6-dev linux-libc-dev libgcc-10-dev
   libsqlite3-dev libicu-dev
   openjdk-17-jre-headless
+  libjna-java libjna-jni junit5
 )
 
 stamp="$dir/.sysroot-ready"
