@@ -31,8 +31,8 @@
  *
  *  5. Out-pointers. A NULL out-pointer is allowed: that output is skipped.
  *
- *  6. Failure. No function throws, unwinds, sets errno, logs or keeps a
- *     message: expected bad input gets the fixed result stated beside each
+ *  6. Failure. No function throws, unwinds, logs, reports through errno or
+ *     keeps a message: expected bad input gets the fixed result stated beside each
  *     function (-1 from the database functions, 0 from counters and
  *     predicates, NULL from string functions), and the cause of a failure
  *     is not reported or kept. An internal failure (memory exhausted, a
@@ -97,11 +97,11 @@ typedef struct VellicorEnergyReport {
  * Returns the counter before this cycle advanced it (distinct for concurrent
  * cycles) and the block count (each shard of the store counted at its own
  * moment, so blocks put or removed meanwhile may or may not be included).
- * Capacitor levels carry over to the next cycle. Never fails.
- * Concurrent cycles may count the same supply twice, but a capacitor never
- * leaves [0, capacity]; their reports are published in the order they finish
- * their solves. The getters below may see a cycle's report before that cycle
- * has counted the blocks. */
+ * Capacitor levels carry over to the next cycle. Never fails. Concurrent
+ * cycles may count the same supply twice, but a capacitor never leaves
+ * [0, capacity]; the report that stays published is that of the cycle that
+ * published last. The getters below may see a cycle's report before that
+ * cycle has counted the blocks. */
 VELLICOR_API TickCycleResult vellicor_execute_tick_cycle(void) VELLICOR_NOEXCEPT;
 
 /* generated_energy of the last published report; 0 before the first cycle.
@@ -128,9 +128,11 @@ VELLICOR_API void vellicor_last_energy_report(VellicorEnergyReport *out) VELLICO
  * supply), 1 capacitor (stores energy between solves, from 0 up to its
  * capacity), 2 consumer (adds its demand to every solve's demand). All nodes
  * form one network, with no cables or losses. A node set or removed while a
- * tick cycle runs is seen by that cycle's solve or not, as a whole. Each of
- * these functions takes the lock of one part of the network; none allocates
- * except when a node is added. */
+ * tick cycle runs may or may not take part in that cycle's solve (its tally
+ * of supply and demand, its charge or drain, or both), but is never seen
+ * half-set. Setting, removing and reading a node take the lock of the one
+ * part of the network that holds its position, and only setting a new node
+ * may allocate. */
 
 /* Sets a generator of the given output per tick at (x, y, z), replacing any
  * node there. 1 when a node was replaced, 0 when one was added. */

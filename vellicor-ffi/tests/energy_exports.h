@@ -48,13 +48,6 @@ struct EnergyExports {
   decltype(&vellicor_last_wasted_energy) wasted;
 };
 
-inline bool operator==(const VellicorEnergyReport& a, const VellicorEnergyReport& b) {
-  return a.generated_energy == b.generated_energy && a.total_demand == b.total_demand &&
-         a.delivered_energy == b.delivered_energy && a.charged_energy == b.charged_energy &&
-         a.discharged_energy == b.discharged_energy && a.wasted_energy == b.wasted_energy &&
-         a.unmet_demand == b.unmet_demand;
-}
-
 // The last report, read whole and through each getter, equals `expected`.
 inline void check_published(const EnergyExports& e, const VellicorEnergyReport& expected) {
   const VellicorEnergyReport whole = e.last_report();
