@@ -26,7 +26,7 @@
 #include <utility>
 #include <vector>
 
-#include "vellicor/flat_table.h"
+#include "common/flat_table.h"
 #include "vellicor/hashing.h"
 
 namespace vellicor {
@@ -35,7 +35,7 @@ namespace vellicor {
 // other key type Q that lookups use, with K == Q defined).
 template <class K, class V, class Hash>
 class ShardedMap {
-  using Table = FlatTable<K, V, Hash>;
+  using Table = common::FlatTable<K, V, Hash>;
 
   struct alignas(64) Shard {
     explicit Shard(const Hash& h) : table(h) {}
