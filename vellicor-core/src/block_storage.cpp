@@ -282,6 +282,14 @@ DbResult BlockStorageEngine::save_sqlite_db(std::string_view path) {
     sqlite::Statement remove;
     rc = upsert.prepare(db, kUpsertSql);
     if (rc == SQLITE_OK) rc = remove.prepare(db, kDeleteSql);
+    if (rc != SQLITE_OK) {
+      // Nothing may run on a statement that failed to compile: its handle is
+      // NULL, and SQLite would answer with a misuse that hides this error.
+      upsert.finalize();
+      remove.finalize();
+      db.rollback_if_open();
+      return failure(rc);
+    }
 
     // Records are copied out under their shards' read locks, which are
     // released before the rows are written: writing can wait up to the busy

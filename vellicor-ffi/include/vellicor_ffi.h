@@ -85,10 +85,12 @@ VELLICOR_API char *vellicor_get_block_data(const char *world, int32_t x, int32_t
 /* Number of keys the next save will write or delete. */
 VELLICOR_API uint64_t vellicor_get_dirty_block_count(void) VELLICOR_NOEXCEPT;
 
-/* Loads every qualifying row of the database at path (created with its table if missing); rows loaded, or -1 (store unchanged) on any failure or a NULL/non-UTF-8 path. */
+/* Loads every qualifying row of the database at path (created with its table if missing); rows loaded, or -1 (store unchanged) on any failure or a NULL/non-UTF-8 path.
+ * The connection is opened with SQLITE_OPEN_CREATE, so a load that fails after opening a path that named no file may leave an empty file there. */
 VELLICOR_API int64_t vellicor_load_sqlite_db(const char *path) VELLICOR_NOEXCEPT;
 
-/* Writes the rows of the marked keys in one transaction; keys written (0 and no file touched when none), or -1 (file and marks unchanged) on any failure or a NULL/non-UTF-8 path. */
+/* Writes the rows of the marked keys in one transaction; keys written (0 and no file touched when none), or -1 (rows of the file and marks unchanged) on any failure or a NULL/non-UTF-8 path.
+ * With keys to write the connection is opened with SQLITE_OPEN_CREATE, so a failed save to a path that named no file leaves an empty file there (it never holds the table: save does not create it). */
 VELLICOR_API int64_t vellicor_save_sqlite_db(const char *path) VELLICOR_NOEXCEPT;
 
 #ifdef __cplusplus
