@@ -133,6 +133,15 @@ class FlatTable {
 
   const Hash& hasher() const noexcept { return hasher_; }
 
+  // Exchanges the contents (and hashers) of two tables.
+  void swap(FlatTable& other) noexcept {
+    std::swap(hasher_, other.hasher_);
+    std::swap(ctrl_, other.ctrl_);
+    std::swap(slots_, other.slots_);
+    std::swap(cap_, other.cap_);
+    std::swap(size_, other.size_);
+  }
+
  private:
   static std::uint8_t tag_of(std::uint64_t hash) noexcept {
     // Bits 32..38: independent of the low slot bits and of the top shard bits.
