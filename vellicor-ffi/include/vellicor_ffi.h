@@ -220,7 +220,8 @@ VELLICOR_API uint64_t vellicor_get_dirty_block_count(void) VELLICOR_NOEXCEPT;
 
 /* Loads every qualifying row of the database at `path` into the store,
  * replacing the blocks of the same keys; blocks that the file lacks stay,
- * and no key is marked. A missing file is created with the empty table, and
+ * and no key is marked. A key put or removed after the load began keeps
+ * that change: the file's row for it is skipped. A missing file is created with the empty table, and
  * a missing table is created. A row qualifies when world and id are valid
  * UTF-8 text and x, y and z are integers within the int32 range; its data
  * is used when it is valid UTF-8 text, else "" (NULL included). Returns the
