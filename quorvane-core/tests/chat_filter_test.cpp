@@ -16,10 +16,12 @@ using Strategy = ChatFilterEngine::Strategy;
 class ChatFilterEveryPath : public ::testing::TestWithParam<Strategy> {};
 
 INSTANTIATE_TEST_SUITE_P(, ChatFilterEveryPath,
-                         ::testing::Values(Strategy::Automatic, Strategy::ByteScan, Strategy::LowercaseCopy),
+                         ::testing::Values(Strategy::Automatic, Strategy::Vector16, Strategy::ByteScan,
+                                           Strategy::LowercaseCopy),
                          [](const auto& info) {
                            switch (info.param) {
                              case Strategy::Automatic: return "Automatic";
+                             case Strategy::Vector16: return "Vector16";
                              case Strategy::ByteScan: return "ByteScan";
                              default: return "LowercaseCopy";
                            }
