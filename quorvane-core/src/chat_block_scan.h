@@ -1,5 +1,5 @@
 // The block scan, written once over a byte-vector type V (ByteVector16, or
-// the AVX2 type of chat_scan_avx2.cpp): V::kLanes starting positions of the
+// the AVX2 types of chat_scan_avx2.cpp): V::kLanes starting positions of the
 // message at a time.
 //
 // For a message without U+212A or U+0130, the lower-cased copy reads, to an
@@ -26,12 +26,73 @@
 namespace quorvane::chat {
 
 template <class V>
-struct BlockScan {
+class BlockScan {
+ public:
   static constexpr std::size_t kLanes = V::kLanes;
-  // Enough for the message's last bytes (fewer than kLanes + kVectorWordMax)
-  // and the bytes the blocks over them read beyond: they see zeros there.
-  static constexpr std::size_t kTail = 2 * kLanes + kVectorWordMax;
 
+  // `best` is the list position of the best word found so far (plan.count
+  // for none): only words before it are looked for.
+  BlockScan(const VectorPlan& plan, const unsigned char* text, std::size_t n, std::size_t best) noexcept
+      : plan_(plan),
+        text_(text),
+        n_(n),
+        best_(best),
+        case_bit_(V::splat(0x20)),
+        lead_kelvin_(V::splat(0xE2)),
+        lead_dotted_i_(V::splat(0xC4)),
+        leads_(V::zero()) {}
+
+  std::size_t best() const noexcept { return best_; }
+  // Whether the blocks read so far hold 0xE2 or 0xC4.
+  bool lead_seen() const noexcept { return V::lane_bits(leads_) != 0; }
+  // Bytes one block reads, from its first starting position on.
+  std::size_t reach() const noexcept { return kLanes + plan_.max_length - 1; }
+
+  // Tests the starting positions origin .. origin + kLanes - 1. load(o)
+  // returns the kLanes bytes of the message from position o, with zeros (or
+  // any non-ASCII bytes) past its end. True once nothing better can turn up.
+  template <class Load>
+  bool block(std::size_t origin, const Load& load) noexcept {
+    const V raw = load(origin);
+    leads_ = leads_ | V::equal(raw, lead_kelvin_) | V::equal(raw, lead_dotted_i_);
+    const V first = raw | case_bit_;
+    V any = V::zero();
+    for (std::size_t w = 0; w < best_; ++w) any = any | candidates(first, origin, plan_.words[w], load);
+    if (V::lane_bits(any) == 0) [[likely]] return false;
+    const std::size_t limit = best_;
+    for (std::size_t w = 0; w < limit; ++w) {
+      const VectorWord& word = plan_.words[w];
+      for (std::uint32_t c = V::lane_bits(candidates(first, origin, word, load)); c != 0; c &= c - 1) {
+        const std::size_t at = origin + static_cast<std::size_t>(__builtin_ctz(c));
+        if (at + word.length <= n_ && word_at(text_ + at, word)) {
+          best_ = w;
+          return best_ == 0;
+        }
+      }
+    }
+    return false;
+  }
+
+  // The whole message: blocks in place while their reads stay inside it,
+  // then the rest copied once into a zero-padded buffer.
+  std::size_t run() noexcept {
+    std::size_t at = 0;
+    const auto in_place = [this](std::size_t o) noexcept { return V::load(text_ + o); };
+    for (; at + reach() <= n_; at += kLanes) {
+      if (block(at, in_place)) return best_;
+    }
+    if (at < n_) {
+      alignas(64) unsigned char tail[2 * kLanes + kVectorWordMax] = {};
+      std::memcpy(tail, text_ + at, n_ - at);
+      const auto from_tail = [&tail, at](std::size_t o) noexcept { return V::load(tail + (o - at)); };
+      for (std::size_t origin = at; origin < n_; origin += kLanes) {
+        if (block(origin, from_tail)) return best_;
+      }
+    }
+    return best_;
+  }
+
+ private:
   // Does the word stand at text[0..length), reading ASCII capitals as small?
   static bool word_at(const unsigned char* text, const VectorWord& word) noexcept {
     for (std::size_t k = 0; k < word.length; ++k) {
@@ -43,64 +104,20 @@ struct BlockScan {
   }
 
   // The candidates of one word among the block's starting positions.
-  static V candidates(const V& first, const unsigned char* block, const VectorWord& word, const V& case_bit) noexcept {
-    const V last = V::load(block + word.length - 1) | case_bit;
-    return V::equal(first, V::splat(word.first)) & V::equal(last, V::splat(word.last));
+  template <class Load>
+  V candidates(const V& first, std::size_t origin, const VectorWord& word, const Load& load) const noexcept {
+    const V last = load(origin + word.length - 1) | case_bit_;
+    return V::equal(first, V::load(word.first_lanes.data())) & V::equal(last, V::load(word.last_lanes.data()));
   }
 
-  // Returns the list position of the first word found (plan.count for none)
-  // and sets *lead_seen when the bytes read hold 0xE2 or 0xC4. Stops early
-  // once the first word of the list is found; *lead_seen is then incomplete.
-  static std::size_t run(const VectorPlan& plan, const unsigned char* text, std::size_t n,
-                         bool* lead_seen) noexcept {
-    const std::size_t count = plan.count;
-    std::size_t best = count;
-    const V case_bit = V::splat(0x20);
-    const V lead_kelvin = V::splat(0xE2);
-    const V lead_dotted_i = V::splat(0xC4);
-    V leads = V::zero();
-
-    // The block's first starting position is message position `origin`;
-    // `block` points at its bytes, in the message or in the tail copy.
-    // Candidates are checked against the message itself, where the word must
-    // fit. True once nothing better can turn up.
-    auto scan_block = [&](const unsigned char* block, std::size_t origin) noexcept {
-      const V raw = V::load(block);
-      leads = leads | V::equal(raw, lead_kelvin) | V::equal(raw, lead_dotted_i);
-      const V first = raw | case_bit;
-      V any = V::zero();
-      for (std::size_t w = 0; w < count; ++w) any = any | candidates(first, block, plan.words[w], case_bit);
-      if (V::lane_bits(any) == 0) [[likely]] return false;
-      for (std::size_t w = 0; w < best; ++w) {
-        const VectorWord& word = plan.words[w];
-        for (std::uint32_t c = V::lane_bits(candidates(first, block, word, case_bit)); c != 0; c &= c - 1) {
-          const std::size_t at = origin + static_cast<std::size_t>(__builtin_ctz(c));
-          if (at + word.length <= n && word_at(text + at, word)) {
-            best = w;
-            break;
-          }
-        }
-      }
-      return best == 0;
-    };
-
-    // Blocks whose reads stay inside the message run in place; the rest of
-    // the message is copied once into a zero-padded buffer.
-    const std::size_t reach = kLanes + plan.max_length - 1;  // bytes one block reads
-    std::size_t at = 0;
-    for (; at + reach <= n; at += kLanes) {
-      if (scan_block(text + at, at)) return best;
-    }
-    if (at < n) {
-      alignas(64) unsigned char tail[kTail] = {};
-      std::memcpy(tail, text + at, n - at);
-      for (std::size_t off = 0; at + off < n; off += kLanes) {
-        if (scan_block(tail + off, at + off)) return best;
-      }
-    }
-    *lead_seen = V::lane_bits(leads) != 0;
-    return best;
-  }
+  const VectorPlan& plan_;
+  const unsigned char* text_;
+  std::size_t n_;
+  std::size_t best_;
+  V case_bit_;
+  V lead_kelvin_;
+  V lead_dotted_i_;
+  V leads_;
 };
 
 }  // namespace quorvane::chat

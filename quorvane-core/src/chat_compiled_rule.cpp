@@ -44,8 +44,8 @@ bool compile_vector_plan(CompiledRule& rule) {
   for (std::size_t i = 0; i < rule.words.size(); ++i) {
     const std::string& w = rule.words[i];
     VectorWord& vw = rule.vector.words[i];
-    vw.first = static_cast<std::uint8_t>(w.front() | 0x20);
-    vw.last = static_cast<std::uint8_t>(w.back() | 0x20);
+    vw.first_lanes.fill(static_cast<std::uint8_t>(w.front() | 0x20));
+    vw.last_lanes.fill(static_cast<std::uint8_t>(w.back() | 0x20));
     vw.length = static_cast<std::uint32_t>(w.size());
     std::memcpy(vw.bytes.data(), w.data(), w.size());
     rule.vector.max_length = std::max(rule.vector.max_length, w.size());

@@ -34,8 +34,9 @@ inline constexpr std::size_t kPairBits = 0x8081;  // (kOther << 8 | 0xFF) + 1
 // equal first and last; ASCII capitals thus meet their small letters (and a
 // few other bytes meet too, which checking the whole word rules out).
 struct VectorWord {
-  std::uint8_t first;
-  std::uint8_t last;
+  // first and last repeated over the widest vector, ready to compare with.
+  alignas(32) std::array<std::uint8_t, 32> first_lanes;
+  alignas(32) std::array<std::uint8_t, 32> last_lanes;
   std::uint32_t length;
   std::array<unsigned char, kVectorWordMax> bytes;
 };

@@ -90,11 +90,18 @@ std::size_t scan_bytes(const CompiledRule& rule, std::string_view message) noexc
 }
 
 bool has_ascii_lowering_exception(std::string_view message) noexcept {
-  const auto* p = reinterpret_cast<const unsigned char*>(message.data());
-  const auto* const end = p + message.size();
-  for (; p != end; ++p) {
-    if (*p == 0xE2 && end - p >= 3 && p[1] == 0x84 && p[2] == 0xAA) return true;
-    if (*p == 0xC4 && end - p >= 2 && p[1] == 0xB0) return true;
+  // memchr finds the lead bytes fast; most messages that hold them hold
+  // other symbols (U+2026, U+2764, ...), so each is checked in place.
+  const auto* const end = reinterpret_cast<const unsigned char*>(message.data()) + message.size();
+  for (const void* at = std::memchr(message.data(), 0xE2, message.size()); at != nullptr;) {
+    const auto* p = static_cast<const unsigned char*>(at);
+    if (end - p >= 3 && p[1] == 0x84 && p[2] == 0xAA) return true;
+    at = std::memchr(p + 1, 0xE2, static_cast<std::size_t>(end - p - 1));
+  }
+  for (const void* at = std::memchr(message.data(), 0xC4, message.size()); at != nullptr;) {
+    const auto* p = static_cast<const unsigned char*>(at);
+    if (end - p >= 2 && p[1] == 0xB0) return true;
+    at = std::memchr(p + 1, 0xC4, static_cast<std::size_t>(end - p - 1));
   }
   return false;
 }
