@@ -18,8 +18,12 @@
 #include "chat_compiled_rule.h"
 #include "chat_scans.h"
 
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 // Vector values pass between functions of this file only, all compiled for
 // AVX2, so the calling convention for them is never in doubt.
 #pragma GCC diagnostic push
@@ -158,7 +162,11 @@ std::size_t scan_vector32_avx2(const CompiledRule& rule, std::string_view messag
 }  // namespace quorvane::chat
 
 #pragma GCC diagnostic pop
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 namespace quorvane::chat {
 
