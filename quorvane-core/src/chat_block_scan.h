@@ -82,7 +82,9 @@ class BlockScan {
       if (block(at, in_place)) return best_;
     }
     if (at < n_) {
-      alignas(64) unsigned char tail[2 * kLanes + kVectorWordMax] = {};
+      // Fewer than reach() bytes are left, so the blocks over them start
+      // below reach() - 1 and read less than reach() bytes each.
+      alignas(64) unsigned char tail[2 * (kLanes + kVectorWordMax)] = {};
       std::memcpy(tail, text_ + at, n_ - at);
       const auto from_tail = [&tail, at](std::size_t o) noexcept { return V::load(tail + (o - at)); };
       for (std::size_t origin = at; origin < n_; origin += kLanes) {
