@@ -9,6 +9,7 @@ packages=(
   clang libclang-rt-14-dev     # libFuzzer
   unicode-data                 # the Unicode Character Database for the case-table generator
   binutils python3
+  g++-aarch64-linux-gnu qemu-user   # compiling for aarch64 (NEON paths) and running the result
   locales                      # locale sources for the decimal-comma check
 )
 missing=()
