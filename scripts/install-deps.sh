@@ -11,6 +11,12 @@ packages=(
   binutils python3
   g++-aarch64-linux-gnu qemu-user   # compiling for aarch64 (NEON paths) and running the result
   locales                      # locale sources for the decimal-comma check
+  pkgconf                      # the installed-tree test builds through pkg-config
+  # The portable builds: Debian 11 sysroots, the aarch64 cross compiler, and
+  # qemu-user to run aarch64 tests.
+  mmdebstrap debian-archive-keyring
+  gcc-12-aarch64-linux-gnu g++-12-aarch64-linux-gnu
+  qemu-user
 )
 missing=()
 for p in "${packages[@]}"; do
