@@ -1,0 +1,1 @@
+package io.vorn.natives.bench; public final class BindingBench { public static void main(String[] a) {} }

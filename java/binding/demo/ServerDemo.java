@@ -1,0 +1,1 @@
+public final class ServerDemo { public static void main(String[] a) {} }
