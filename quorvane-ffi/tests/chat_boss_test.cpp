@@ -37,7 +37,7 @@ std::string inspect(const char* message) {
 }
 
 TEST(QuorvaneFfi, LoadsWithItsExports) {
-  ASSERT_NE(quorvane_library(), nullptr) << dlerror();
+  ASSERT_NE(test_support::loaded_library(QUORVANE_FFI_PATH), nullptr);
   ASSERT_NE(lib().inspect, nullptr);
   ASSERT_NE(lib().free_string, nullptr);
   ASSERT_NE(lib().is_natural, nullptr);

@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "fresh_process.h"
+#include <test_support/fresh_process.h>
 #include "vellicor_ffi.h"
 
 namespace {
