@@ -17,7 +17,7 @@ set(VORN_JAR_EXTRA_NATIVES "" CACHE STRING
 
 # A JDK 22 or newer for the foreign-function classes and their tests: the
 # cache variable VORN_FFM_JDK, else the newest one under /usr/lib/jvm.
-set(VORN_FFM_JDK "" CACHE PATH "Home of a JDK 22 or newer (empty: look under /usr/lib/jvm)")
+set(VORN_FFM_JDK "" CACHE STRING "Home of a JDK 22 or newer (empty: look under /usr/lib/jvm; none: build without)")
 function(vorn_jdk_feature home out)
   set(${out} 0 PARENT_SCOPE)
   if(EXISTS ${home}/release AND EXISTS ${home}/bin/javac)
@@ -28,7 +28,9 @@ function(vorn_jdk_feature home out)
   endif()
 endfunction()
 set(ffm_jdk "")
-if(VORN_FFM_JDK)
+if(VORN_FFM_JDK STREQUAL "none")
+  # JNA back-end only, as on a machine without a newer JDK.
+elseif(VORN_FFM_JDK)
   vorn_jdk_feature(${VORN_FFM_JDK} feature)
   if(feature LESS 22)
     message(FATAL_ERROR "VORN_FFM_JDK=${VORN_FFM_JDK} is not a JDK 22 or newer")
@@ -50,7 +52,7 @@ endif()
 if(ffm_jdk)
   message(STATUS "Java binding: foreign-function back-end built with ${ffm_jdk}")
 else()
-  message(STATUS "Java binding: no JDK 22 or newer found (set VORN_FFM_JDK); "
+  message(STATUS "Java binding: no JDK 22 or newer found or used (VORN_FFM_JDK); "
                  "the jar has the JNA back-end only and only it is tested")
 endif()
 

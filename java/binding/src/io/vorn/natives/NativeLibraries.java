@@ -42,10 +42,12 @@ import java.util.Locale;
  * binding in one JVM (plugins that each shade it, under their own class
  * loaders) share one loaded library and its state.
  *
- * <p>The back-end is the foreign function API on Java 22 and newer, JNA
- * (which must then be on the class path) on Java 17 to 21. The system
- * property {@code vorn.natives.backend} = {@code jna} or {@code ffm} forces
- * one.
+ * <p>The back-end is the foreign function API on Java 22 and newer (when the
+ * jar was built with a JDK 22 or newer), JNA (which must then be on the class
+ * path) otherwise. The system property {@code vorn.natives.backend} =
+ * {@code jna} or {@code ffm} forces one. On Java 22 and newer, start the JVM
+ * with {@code --enable-native-access=ALL-UNNAMED} (or the module of the
+ * binding) to allow native access without a warning.
  */
 public final class NativeLibraries {
     private NativeLibraries() {}
@@ -97,7 +99,18 @@ public final class NativeLibraries {
         if (!forced.isEmpty()) {
             throw new IllegalArgumentException(BACKEND_PROPERTY + " must be jna or ffm, not '" + forced + "'");
         }
-        return Runtime.version().feature() >= 22 ? "ffm" : "jna";
+        return Runtime.version().feature() >= 22 && hasForeignFunctionClasses() ? "ffm" : "jna";
+    }
+
+    /** False for a jar built without a JDK 22 or newer: it carries the JNA back-end only. */
+    private static boolean hasForeignFunctionClasses() {
+        try {
+            Class.forName(NativeLibraries.class.getPackageName() + ".FfmQuorvane", false,
+                    NativeLibraries.class.getClassLoader());
+            return true;
+        } catch (ClassNotFoundException | LinkageError e) {
+            return false;
+        }
     }
 
     /** Opens the library with the back-end's class named prefix + "Vellicor" or "Quorvane". */
