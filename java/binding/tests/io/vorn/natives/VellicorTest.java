@@ -148,6 +148,17 @@ class VellicorTest {
         TickResult second = Vellicor.executeTickCycle();
         assertEquals(first.tickIndex() + 1, second.tickIndex());
         assertEquals(Vellicor.totalBlockCount(), second.machinesTicked());
+        boolean emptyNetwork;
+        try {
+            emptyNetwork = Vellicor.energyNodeCount() == 0;
+        } catch (LinkageError e) {
+            emptyNetwork = true; // a library without the energy exports cannot hold nodes
+        }
+        if (emptyNetwork) {
+            assertEquals(0, Vellicor.lastGeneratedEnergy());
+            assertEquals(0, Vellicor.lastUnmetDemand());
+            assertEquals(0, Vellicor.lastWastedEnergy());
+        }
     }
 
     private static void assumeEnergyExports() {
