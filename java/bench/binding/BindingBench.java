@@ -20,7 +20,8 @@ import java.util.concurrent.atomic.AtomicInteger;
  *
  * <p>Each measurement warms both paths up for the JIT, then times a number of
  * passes over its inputs (each pass at least about 50 ms) and prints the
- * median, minimum and maximum time per call over the passes.
+ * median, minimum and maximum time per call over the passes, and the bytes
+ * allocated per call on the Java heap.
  * Usage: java ... io.vorn.natives.bench.BindingBench [passes]
  */
 public final class BindingBench {
@@ -31,7 +32,10 @@ public final class BindingBench {
         long run();
     }
 
-    record Result(double median, double min, double max) {}
+    record Result(double median, double min, double max, double bytesPerCall) {}
+
+    private static final com.sun.management.ThreadMXBean THREADS =
+            (com.sun.management.ThreadMXBean) java.lang.management.ManagementFactory.getThreadMXBean();
 
     private static Result measure(Pass pass, int passes) {
         long warmEnd = System.nanoTime() + 1_500_000_000L;
@@ -44,6 +48,8 @@ public final class BindingBench {
         long once = Math.max(1, System.nanoTime() - start);
         int group = (int) Math.max(1, 50_000_000L / once);
         double[] ns = new double[passes];
+        long allocated = THREADS.getCurrentThreadAllocatedBytes();
+        long totalCalls = 0;
         for (int p = 0; p < passes; p++) {
             long t0 = System.nanoTime();
             long n = 0;
@@ -51,20 +57,22 @@ public final class BindingBench {
                 n += pass.run();
             }
             ns[p] = (System.nanoTime() - t0) / (double) n;
+            totalCalls += n;
         }
+        double bytes = (THREADS.getCurrentThreadAllocatedBytes() - allocated) / (double) totalCalls;
         sink += calls;
         Arrays.sort(ns);
-        return new Result(ns[passes / 2], ns[0], ns[passes - 1]);
+        return new Result(ns[passes / 2], ns[0], ns[passes - 1], bytes);
     }
 
     private static final List<String> ROWS = new ArrayList<>();
 
     private static void report(String call, Result nativeCall, Result java) {
-        String row = String.format(Locale.ROOT, "%-34s %9.1f ns [%7.1f-%7.1f]", call, nativeCall.median(),
-                nativeCall.min(), nativeCall.max());
+        String row = String.format(Locale.ROOT, "%-28s %9.1f ns [%7.1f-%7.1f] %6.0f B", call, nativeCall.median(),
+                nativeCall.min(), nativeCall.max(), nativeCall.bytesPerCall());
         if (java != null) {
-            row += String.format(Locale.ROOT, "   plain Java %9.1f ns [%7.1f-%7.1f]   ratio %5.2f", java.median(),
-                    java.min(), java.max(), nativeCall.median() / java.median());
+            row += String.format(Locale.ROOT, "   plain Java %9.1f ns [%7.1f-%7.1f] %6.0f B   ratio %5.2f",
+                    java.median(), java.min(), java.max(), java.bytesPerCall(), nativeCall.median() / java.median());
         }
         ROWS.add(row);
         System.out.println(row);
@@ -127,8 +135,10 @@ public final class BindingBench {
         long javaBlocked = Arrays.stream(lines).filter(l -> javaBlockedWord(l) != null).count();
         long disagree = Arrays.stream(lines)
                 .filter(l -> !Quorvane.blockedWord(l).equals(Optional.ofNullable(javaBlockedWord(l)))).count();
-        System.out.printf(Locale.ROOT, "chat corpus: %d lines, %.1f%% blocked (Java check: %.1f%%, %d answers differ)%n",
-                lines.length, 100.0 * blocked / lines.length, 100.0 * javaBlocked / lines.length, disagree);
+        double chars = Arrays.stream(lines).mapToInt(String::length).average().orElse(0);
+        System.out.printf(Locale.ROOT,
+                "chat corpus: %d lines, %.1f chars on average, %.1f%% blocked (Java check: %.1f%%, %d answers differ)%n",
+                lines.length, chars, 100.0 * blocked / lines.length, 100.0 * javaBlocked / lines.length, disagree);
 
         report("chat check (blockedWord)", measure(() -> {
             long n = 0;

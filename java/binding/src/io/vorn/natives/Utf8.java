@@ -1,10 +1,9 @@
 package io.vorn.natives;
 
 /**
- * Strings to and from the NUL-terminated UTF-8 that both libraries take,
- * whatever the JVM's default charset is. One allocation per encoded string:
- * the array is sized for the common all-ASCII case and grown once, to the
- * exact size, at the first non-ASCII character.
+ * Strings to the NUL-terminated UTF-8 that both libraries take, whatever the
+ * JVM's default charset is. Exactly one allocation per encoded string: a
+ * first pass sizes the array (and spots U+0000), a second fills it.
  */
 final class Utf8 {
     private Utf8() {}
@@ -19,34 +18,25 @@ final class Utf8 {
      */
     static byte[] encodeChecked(String s) {
         int n = s.length();
-        byte[] out = new byte[n + 1];
+        int size = 0;
+        boolean ascii = true;
         for (int i = 0; i < n; i++) {
             char c = s.charAt(i);
-            if (c >= 0x80) {
-                return encodeFrom(s, i, out);
-            }
             if (c == 0) {
                 return HAS_NUL;
             }
-            out[i] = (byte) c;
+            if (c >= 0x80) {
+                ascii = false;
+                break;
+            }
+            size++;
         }
-        return out;
-    }
-
-    /** As {@link #encodeChecked}, rejecting a string that holds U+0000. */
-    static byte[] encode(String s, String what) {
-        byte[] out = encodeChecked(s);
-        if (out == HAS_NUL) {
-            throw new IllegalArgumentException(what + " contains a NUL character");
+        if (ascii) {
+            byte[] out = new byte[n + 1];
+            copyAscii(s, out);
+            return out;
         }
-        return out;
-    }
-
-    /** Continues at the first non-ASCII char; out[0..start) already holds the ASCII prefix. */
-    private static byte[] encodeFrom(String s, int start, byte[] prefix) {
-        int n = s.length();
-        int size = start;
-        for (int i = start; i < n; i++) {
+        for (int i = size; i < n; i++) {
             char c = s.charAt(i);
             if (c == 0) {
                 return HAS_NUL;
@@ -63,10 +53,19 @@ final class Utf8 {
                 size += 3;
             }
         }
-        byte[] out = new byte[size + 1];
-        System.arraycopy(prefix, 0, out, 0, start);
-        int p = start;
-        for (int i = start; i < n; i++) {
+        return encodeInto(s, new byte[size + 1]);
+    }
+
+    /** The low byte of every char, which for ASCII is its UTF-8: a plain array copy for compact strings. */
+    @SuppressWarnings("deprecation")
+    private static void copyAscii(String s, byte[] out) {
+        s.getBytes(0, s.length(), out, 0);
+    }
+
+    private static byte[] encodeInto(String s, byte[] out) {
+        int n = s.length();
+        int p = 0;
+        for (int i = 0; i < n; i++) {
             char c = s.charAt(i);
             if (c < 0x80) {
                 out[p++] = (byte) c;
@@ -90,8 +89,12 @@ final class Utf8 {
         return out;
     }
 
-    /** Decodes length bytes of UTF-8 (no NUL) into a String. */
-    static String decode(byte[] bytes) {
-        return new String(bytes, java.nio.charset.StandardCharsets.UTF_8);
+    /** As {@link #encodeChecked}, rejecting a string that holds U+0000. */
+    static byte[] encode(String s, String what) {
+        byte[] out = encodeChecked(s);
+        if (out == HAS_NUL) {
+            throw new IllegalArgumentException(what + " contains a NUL character");
+        }
+        return out;
     }
 }
