@@ -1,22 +1,35 @@
-// Block store persistence against bare SQLite doing the same file work:
-//  - load of a 1,000,000-row file into an empty store vs. the same SELECT
-//    stepped to the end with all six columns read and nothing kept;
-//  - save of 100,000 dirty keys vs. a prepared INSERT OR REPLACE loop in one
-//    transaction;
-//  - resident memory per stored block at 1,000,000 blocks.
-// The 1M-row file is generated once, outside the timings, next to this
-// program, and reused by later runs.
+// Block store persistence against bare SQLite doing the same file work.
+//
+// Load (100,000 and 1,000,000 rows; 10,000,000 with BENCH_HUGE=1):
+//  - BM_Load: one load into an empty store, through the engine;
+//  - BM_LoadExported: the same through vellicor_load_sqlite_db of the built
+//    shared library, dlopen-ed by a fresh process per load as a host would;
+//  - BM_BareScan (baseline): open with the same flags, prepare the same
+//    SELECT, step to the end reading all six columns, keep nothing.
+// Memory (BM_MemoryPerBlock): a fresh process loads the file into an empty
+// store and reports the growth of its resident memory once the load has
+// returned, and at the load's peak, per block, beside the payload per row.
+// Save: 100,000 dirty keys vs. a prepared INSERT OR REPLACE loop.
+//
+// The files are generated once, outside the timings, next to this program:
+// five worlds, keys in random order, a few hundred machine ids, 20-80 bytes
+// of key=value data per row.
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
 #include <sqlite3.h>
-#include <malloc.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <numeric>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -29,7 +42,6 @@ using vellicor::BlockStorageEngine;
 using vellicor::DbResult;
 using vellicor::VellicorBlockData;
 
-constexpr int kLoadRows = 1'000'000;
 constexpr int kSaveKeys = 100'000;
 
 const char* const kCreateSql =
@@ -42,6 +54,8 @@ const char* const kCreateSql =
     "                data TEXT,\n"
     "                PRIMARY KEY (world, x, y, z)\n"
     "            )";
+const char* const kSelectSql = "SELECT world, x, y, z, id, data FROM vellicor_blocks";
+constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
 
 void check(int rc, sqlite3* db, const char* what) {
   if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW) return;
@@ -53,10 +67,7 @@ void exec(sqlite3* db, const char* sql) { check(sqlite3_exec(db, sql, nullptr, n
 
 sqlite3* open_db(const std::string& path) {
   sqlite3* db = nullptr;
-  check(sqlite3_open_v2(path.c_str(), &db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
-                        nullptr),
-        db, "open");
+  check(sqlite3_open_v2(path.c_str(), &db, kOpenFlags, nullptr), db, "open");
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, 5000);
   return db;
@@ -64,85 +75,140 @@ sqlite3* open_db(const std::string& path) {
 
 std::filesystem::path program_dir() { return std::filesystem::read_symlink("/proc/self/exe").parent_path(); }
 
-// Block i: three worlds, distinct coordinates, a machine id and a small JSON
-// data string, as a block-machine plugin stores them.
-const char* const kRowsCte =
-    "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < %d) "
-    "INSERT INTO vellicor_blocks SELECT "
-    "CASE i %% 3 WHEN 0 THEN 'world' WHEN 1 THEN 'world_nether' ELSE 'world_the_end' END, "
-    "i %% 1000 - 500, (i / 1000) %% 256 - 64, i / 256000, "
-    "CASE i %% 4 WHEN 0 THEN 'vellicor:solar_panel' WHEN 1 THEN 'vellicor:battery_box' "
-    "WHEN 2 THEN 'vellicor:copper_cable' ELSE 'vellicor:macerator' END, "
-    "printf('{\"energy\":%%d,\"facing\":\"north\"}', i) FROM n";
+// ---- the benchmark's files ------------------------------------------------
 
-// The cached 1M-row file, made on first use.
-const std::string& load_file() {
-  static const std::string path = [] {
-    const std::filesystem::path cached = program_dir() / "block_persistence_1m.db";
-    if (std::filesystem::exists(cached)) return cached.string();
-    const std::filesystem::path partial = program_dir() / "block_persistence_1m.db.partial";
+const char* const kWorlds[] = {"world", "world_nether", "world_the_end", "survival_2", "creative_plots"};
+
+// A few hundred distinct machine ids: 40 kinds x 8 marks.
+std::vector<std::string> machine_ids() {
+  const char* kinds[] = {"quarry", "solar_panel", "battery_box", "copper_cable", "macerator", "furnace",
+                         "pump", "generator", "crusher", "compressor", "extractor", "recycler",
+                         "wind_mill", "water_mill", "nuclear_core", "chest", "tank", "pipe",
+                         "conveyor", "drill", "smelter", "assembler", "miner", "charger",
+                         "transformer", "lamp", "fan", "heater", "cooler", "centrifuge",
+                         "electrolyzer", "fermenter", "press", "saw", "planter", "harvester",
+                         "sorter", "hopper", "teleporter", "terminal"};
+  std::vector<std::string> ids;
+  for (const char* kind : kinds) {
+    for (int mark = 1; mark <= 8; ++mark) ids.push_back(std::string("vellicor:") + kind + "_mk" + std::to_string(mark));
+  }
+  return ids;
+}
+
+// key=value pairs cut to a length drawn from [20, 80].
+std::string machine_data(std::mt19937_64& random) {
+  const char* keys[] = {"energy", "facing", "owner", "mode", "progress", "fuel", "items", "level"};
+  const std::size_t length = 20 + random() % 61;
+  std::string data;
+  while (data.size() < length) {
+    if (!data.empty()) data += ';';
+    data += keys[random() % 8];
+    data += '=';
+    data += std::to_string(random() % 100000);
+  }
+  data.resize(length);
+  return data;
+}
+
+// Payload bytes of a row: world, id and data texts plus 12 bytes of
+// coordinates. Measured over the file by the memory benchmark.
+struct FileInfo {
+  std::string path;
+  double payload_per_row = 0;
+};
+
+FileInfo make_file(int rows) {
+  const std::filesystem::path cached = program_dir() / ("block_persistence_" + std::to_string(rows) + ".db");
+  if (!std::filesystem::exists(cached)) {
+    const std::filesystem::path partial = cached.string() + ".partial";
     std::filesystem::remove(partial);
     sqlite3* db = open_db(partial.string());
     exec(db, kCreateSql);
     exec(db, "BEGIN");
-    char sql[1024];
-    std::snprintf(sql, sizeof sql, kRowsCte, kLoadRows);
-    exec(db, sql);
+    // Distinct keys: block i sits at a coordinate of its own, the order of
+    // the rows is shuffled.
+    std::vector<std::uint32_t> order(static_cast<std::size_t>(rows));
+    std::iota(order.begin(), order.end(), 0u);
+    std::mt19937_64 random(20260101);
+    std::shuffle(order.begin(), order.end(), random);
+    const std::vector<std::string> ids = machine_ids();
+    sqlite3_stmt* insert = nullptr;
+    check(sqlite3_prepare_v2(db, "INSERT INTO vellicor_blocks VALUES (?1, ?2, ?3, ?4, ?5, ?6)", -1, &insert,
+                             nullptr),
+          db, "prepare");
+    for (const std::uint32_t i : order) {
+      const std::uint32_t world = i % 5, rest = i / 5;
+      sqlite3_bind_text(insert, 1, kWorlds[world], -1, SQLITE_STATIC);
+      sqlite3_bind_int64(insert, 2, static_cast<std::int64_t>(rest % 2000) - 1000);
+      sqlite3_bind_int64(insert, 3, static_cast<std::int64_t>((rest / 2000) % 384) - 64);
+      sqlite3_bind_int64(insert, 4, static_cast<std::int64_t>(rest / (2000 * 384)) - 1000);
+      const std::string& id = ids[random() % ids.size()];
+      sqlite3_bind_text(insert, 5, id.data(), static_cast<int>(id.size()), SQLITE_STATIC);
+      const std::string data = machine_data(random);
+      sqlite3_bind_text(insert, 6, data.data(), static_cast<int>(data.size()), SQLITE_TRANSIENT);
+      check(sqlite3_step(insert), db, "insert");
+      sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
     exec(db, "COMMIT");
     sqlite3_close(db);
     std::filesystem::rename(partial, cached);
-    return cached.string();
-  }();
-  return path;
-}
-
-void BM_Load1M(benchmark::State& state) {
-  const std::string& path = load_file();
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto store = std::make_unique<BlockStorageEngine>();
-    state.ResumeTiming();
-    const DbResult result = store->load_sqlite_db(path);
-    state.PauseTiming();
-    if (!result.ok() || result.count != kLoadRows) state.SkipWithError("load failed");
-    store.reset();
-    state.ResumeTiming();
   }
-  state.SetItemsProcessed(state.iterations() * kLoadRows);
+  FileInfo info{cached.string()};
+  sqlite3* db = open_db(info.path);
+  sqlite3_stmt* stmt = nullptr;
+  check(sqlite3_prepare_v2(db, "SELECT sum(length(CAST(world AS BLOB)) + length(CAST(id AS BLOB)) + "
+                               "length(CAST(data AS BLOB)) + 12) * 1.0 / count(*) FROM vellicor_blocks",
+                           -1, &stmt, nullptr),
+        db, "payload");
+  if (sqlite3_step(stmt) == SQLITE_ROW) info.payload_per_row = sqlite3_column_double(stmt, 0);
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  return info;
 }
-BENCHMARK(BM_Load1M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
-// Baseline: the load's SQLite work alone, every column read, nothing kept.
-void BM_BareScan1M(benchmark::State& state) {
-  const std::string& path = load_file();
-  for (auto _ : state) {
-    sqlite3* db = open_db(path);
-    exec(db, kCreateSql);
-    sqlite3_stmt* stmt = nullptr;
-    check(sqlite3_prepare_v3(db, "SELECT world, x, y, z, id, data FROM vellicor_blocks", -1, 0, &stmt, nullptr),
-          db, "prepare");
-    std::int64_t rows = 0, checksum = 0;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-      for (int column = 0; column < 6; ++column) {
-        if (sqlite3_column_type(stmt, column) == SQLITE_TEXT) {
-          benchmark::DoNotOptimize(sqlite3_column_text(stmt, column));
-          checksum += sqlite3_column_bytes(stmt, column);
-        } else {
-          checksum += sqlite3_column_int64(stmt, column);
-        }
-      }
-      ++rows;
-    }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    benchmark::DoNotOptimize(checksum);
-    if (rows != kLoadRows) state.SkipWithError("scan failed");
+const FileInfo& file_of(int rows) {
+  static std::vector<std::pair<int, FileInfo>> files;
+  for (const auto& [n, info] : files) {
+    if (n == rows) return info;
   }
-  state.SetItemsProcessed(state.iterations() * kLoadRows);
+  files.emplace_back(rows, make_file(rows));
+  return files.back().second;
 }
-BENCHMARK(BM_BareScan1M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
-std::uint64_t current_rss_bytes() {
+// ---- helper processes -------------------------------------------------------
+
+// This program run again with `args`, in a fresh process; returns what it
+// wrote to its standard output (one line of numbers).
+std::string run_fresh(const std::vector<std::string>& args) {
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(pipe_fds[1], STDOUT_FILENO);
+    close(pipe_fds[0]);
+    close(pipe_fds[1]);
+    std::vector<char*> argv;
+    std::string self = "/proc/self/exe";
+    argv.push_back(self.data());
+    std::vector<std::string> copies = args;
+    for (std::string& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv("/proc/self/exe", argv.data());
+    _exit(127);
+  }
+  close(pipe_fds[1]);
+  std::string out;
+  char buffer[256];
+  for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
+  close(pipe_fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+  return out;
+}
+
+std::uint64_t rss_bytes() {
   std::ifstream statm("/proc/self/statm");
   std::uint64_t pages = 0, resident = 0;
   statm >> pages >> resident;
@@ -157,56 +223,141 @@ std::uint64_t peak_rss_bytes() {
   return 0;
 }
 
-// Slots a shard's flat table has for n entries: a power of two from 16 up,
-// kept at most 7/8 full.
-// Memory of 1M stored blocks: resident bytes after the load minus before it,
-// once the memory the load freed (its staging of the rows) has been handed
-// back to the system, and the peak during the load.
-// slot_bytes is what the hash tables' slot arrays take: the dominant part.
-void BM_MemoryPerBlock1M(benchmark::State& state) {
-  const std::string& path = load_file();
+// Helper mode "memory <path>": load into an empty store, print
+// "<rows> <rss growth after> <peak growth>".
+int measure_memory(const char* path) {
+  auto* store = new BlockStorageEngine();
+  std::ofstream("/proc/self/clear_refs") << "5";  // restart the peak count
+  const std::uint64_t before = rss_bytes();
+  const DbResult result = store->load_sqlite_db(path);
+  const std::uint64_t peak = peak_rss_bytes();
+  const std::uint64_t after = rss_bytes();
+  if (!result.ok()) return 1;
+  std::printf("%lld %llu %llu\n", static_cast<long long>(result.count),
+              static_cast<unsigned long long>(after - before), static_cast<unsigned long long>(peak - before));
+  return 0;  // the store is left to the process's end, as the library's is
+}
+
+// Helper mode "exported <library> <path>": dlopen the library, time one
+// vellicor_load_sqlite_db, print "<rows> <seconds>".
+int time_exported_load(const char* library, const char* path) {
+  void* handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) return 1;
+  auto load = reinterpret_cast<std::int64_t (*)(const char*)>(dlsym(handle, "vellicor_load_sqlite_db"));
+  if (load == nullptr) return 1;
+  const auto start = std::chrono::steady_clock::now();
+  const std::int64_t rows = load(path);
+  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+  std::printf("%lld %.9f\n", static_cast<long long>(rows), elapsed.count());
+  return 0;
+}
+
+// ---- load ---------------------------------------------------------------------
+
+void BM_Load(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  const std::string& path = file_of(rows).path;
   for (auto _ : state) {
-    auto store = std::make_unique<BlockStorageEngine>();
-    std::ofstream("/proc/self/clear_refs") << "5";  // restart the peak count
-    const std::uint64_t before = current_rss_bytes();
-    if (store->load_sqlite_db(path).count != kLoadRows) state.SkipWithError("load failed");
-    const std::uint64_t peak_after = peak_rss_bytes();
-    const std::uint64_t after_untrimmed = current_rss_bytes();
-    malloc_trim(0);  // give back what the load freed (its staging), keep what the store holds
-    const std::uint64_t after = current_rss_bytes();
-    std::uint64_t slot_bytes = 0;
-    using Entry = struct {
-      vellicor::BlockKey key;
-      VellicorBlockData value;
-    };
-    for (std::size_t s = 0; s < store->blocks.shard_count(); ++s) {
-      slot_bytes += store->blocks.shard_capacity(s) * (sizeof(Entry) + 1);
-    }
-    state.counters["rss_per_block"] = static_cast<double>(after - before) / kLoadRows;
-    state.counters["peak_per_block"] = static_cast<double>(peak_after - before) / kLoadRows;
-    state.counters["rss_untrimmed_per_block"] = static_cast<double>(after_untrimmed - before) / kLoadRows;
-    state.counters["slot_bytes_per_block"] = static_cast<double>(slot_bytes) / kLoadRows;
-    state.counters["entry_size"] = sizeof(Entry);
-    state.counters["shards"] = static_cast<double>(store->blocks.shard_count());
     state.PauseTiming();
+    auto store = std::make_unique<BlockStorageEngine>();
+    state.ResumeTiming();
+    const DbResult result = store->load_sqlite_db(path);
+    state.PauseTiming();
+    if (!result.ok() || result.count != rows) state.SkipWithError("load failed");
     store.reset();
     state.ResumeTiming();
   }
+  state.SetItemsProcessed(state.iterations() * rows);
 }
-BENCHMARK(BM_MemoryPerBlock1M)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// ---- save --------------------------------------------------------------
+void BM_LoadExported(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  const std::string& path = file_of(rows).path;
+  for (auto _ : state) {
+    const std::string out = run_fresh({"exported", VELLICOR_FFI_PATH, path});
+    long long loaded = 0;
+    double seconds = 0;
+    if (std::sscanf(out.c_str(), "%lld %lf", &loaded, &seconds) != 2 || loaded != rows) {
+      state.SkipWithError("exported load failed");
+      break;
+    }
+    state.SetIterationTime(seconds);
+  }
+  state.SetItemsProcessed(state.iterations() * rows);
+}
+
+// Baseline: the load's SQLite work alone, every column read, nothing kept.
+void BM_BareScan(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  const std::string& path = file_of(rows).path;
+  for (auto _ : state) {
+    sqlite3* db = open_db(path);
+    exec(db, kCreateSql);
+    sqlite3_stmt* stmt = nullptr;
+    check(sqlite3_prepare_v3(db, kSelectSql, -1, 0, &stmt, nullptr), db, "prepare");
+    std::int64_t count = 0, checksum = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+      for (int column = 0; column < 6; ++column) {
+        if (sqlite3_column_type(stmt, column) == SQLITE_TEXT) {
+          benchmark::DoNotOptimize(sqlite3_column_text(stmt, column));
+          checksum += sqlite3_column_bytes(stmt, column);
+        } else {
+          checksum += sqlite3_column_int64(stmt, column);
+        }
+      }
+      ++count;
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    benchmark::DoNotOptimize(checksum);
+    if (count != rows) state.SkipWithError("scan failed");
+  }
+  state.SetItemsProcessed(state.iterations() * rows);
+}
+
+void BM_MemoryPerBlock(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  const FileInfo& file = file_of(rows);
+  for (auto _ : state) {
+    const std::string out = run_fresh({"memory", file.path});
+    long long loaded = 0;
+    unsigned long long after = 0, peak = 0;
+    if (std::sscanf(out.c_str(), "%lld %llu %llu", &loaded, &after, &peak) != 3 || loaded != rows) {
+      state.SkipWithError("memory helper failed");
+      break;
+    }
+    state.counters["rss_per_block"] = static_cast<double>(after) / rows;
+    state.counters["peak_per_block"] = static_cast<double>(peak) / rows;
+    state.counters["payload_per_block"] = file.payload_per_row;
+  }
+}
+
+void register_load_benchmarks() {
+  std::vector<int> sizes = {100'000, 1'000'000};
+  if (const char* huge = std::getenv("BENCH_HUGE"); huge != nullptr && huge[0] == '1') sizes.push_back(10'000'000);
+  for (const int rows : sizes) {
+    const int iterations = rows >= 1'000'000 ? 2 : 10;
+    benchmark::RegisterBenchmark("BM_Load", BM_Load)
+        ->Arg(rows)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(iterations);
+    benchmark::RegisterBenchmark("BM_LoadExported", BM_LoadExported)
+        ->Arg(rows)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(iterations);
+    benchmark::RegisterBenchmark("BM_BareScan", BM_BareScan)
+        ->Arg(rows)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(iterations);
+    benchmark::RegisterBenchmark("BM_MemoryPerBlock", BM_MemoryPerBlock)
+        ->Arg(rows)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+  }
+}
+
+// ---- save ---------------------------------------------------------------------
 
 std::vector<VellicorBlockData> save_records() {
   std::vector<VellicorBlockData> records;
   records.reserve(kSaveKeys);
-  const char* worlds[] = {"world", "world_nether", "world_the_end"};
-  const char* ids[] = {"vellicor:solar_panel", "vellicor:battery_box", "vellicor:copper_cable",
-                       "vellicor:macerator"};
+  const std::vector<std::string> ids = machine_ids();
+  std::mt19937_64 random(7);
   for (int i = 0; i < kSaveKeys; ++i) {
-    records.push_back(VellicorBlockData{worlds[i % 3], i % 1000 - 500, (i / 1000) % 256 - 64, i / 256000,
-                                        ids[i % 4],
-                                        "{\"energy\":" + std::to_string(i) + ",\"facing\":\"north\"}"});
+    records.push_back(VellicorBlockData{kWorlds[i % 5], i % 1000 - 500, (i / 1000) % 256 - 64, i / 256000,
+                                        ids[random() % ids.size()], machine_data(random)});
   }
   return records;
 }
@@ -278,4 +429,13 @@ BENCHMARK(BM_BareInsert100k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Use
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "memory") == 0) return measure_memory(argv[2]);
+  if (argc == 4 && std::strcmp(argv[1], "exported") == 0) return time_exported_load(argv[2], argv[3]);
+  register_load_benchmarks();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -8,4 +8,7 @@ target_include_directories(bench_chat_filter PRIVATE ${PROJECT_SOURCE_DIR}/quorv
 target_link_libraries(bench_clock_guard PRIVATE quorvane_automation quorvane_ffi)
 target_link_libraries(bench_status_message PRIVATE quorvane_telemetry quorvane_ffi)
 target_link_libraries(bench_saturating_sum PRIVATE vellicor_numeric)
-target_link_libraries(bench_block_persistence PRIVATE vellicor_core)
+target_link_libraries(bench_block_persistence PRIVATE vellicor_core ${CMAKE_DL_LIBS})
+# The exported-load benchmark dlopens the built library, as a host does.
+target_compile_definitions(bench_block_persistence PRIVATE VELLICOR_FFI_PATH="$<TARGET_FILE:vellicor_ffi>")
+add_dependencies(bench_block_persistence vellicor_ffi)

@@ -14,7 +14,7 @@ void BM_TickCycle(benchmark::State& state) {
   vellicor::BlockStorageEngine store;
   for (int i = 0; i < blocks; ++i) {
     const int x = i % 1024, y = i / 1024 % 256, z = i / (1024 * 256);
-    store.blocks.insert_or_replace({"world", x, y, z}, {"world", x, y, z, "machine:furnace", ""});
+    store.put_block({"world", x, y, z}, "machine:furnace", "");
   }
   vellicor::EnergyNetGraphSolver solver;
   vellicor::TickerEngine ticker;

@@ -13,6 +13,19 @@
 namespace vellicor {
 namespace {
 
+// SQLite's own error log, installed before the library first initialises:
+// counts the API misuse it reports (a statement used after it failed to
+// compile), which no save may ever cause.
+std::atomic<int> misuse_logged{0};
+const bool log_installed = [] {
+  return sqlite3_config(
+             SQLITE_CONFIG_LOG,
+             +[](void*, int code, const char*) {
+               if ((code & 0xFF) == SQLITE_MISUSE) ++misuse_logged;
+             },
+             nullptr) == SQLITE_OK;
+}();
+
 using testing::RawDb;
 using testing::Row;
 using testing::TempDir;
@@ -74,25 +87,27 @@ TEST(BlockSave, WritesChangesAndDeletesRemovedRows) {
 
 // Failed saves: the file's rows and the dirty keys stay as they were.
 TEST(BlockSave, FailuresLeaveFileAndDirtyKeysUnchanged) {
+  ASSERT_TRUE(log_installed);
   TempDir dir;
   struct Case {
     const char* name;
     std::function<std::string()> prepare;  // returns the path to save to
     std::string check_path;                // the file whose rows must not change
+    int error;                             // primary result code of the failure
   };
   const std::string good = make_db(dir, "good.db");
   RawDb(good).exec("INSERT INTO vellicor_blocks VALUES ('w', 1, 0, 0, 'old', 'row')");
   const std::string no_table = dir.file("no_table.db");
   RawDb(no_table).exec("CREATE TABLE other (a)");
   const Case cases[] = {
-      {"no table", [&] { return no_table; }, ""},
-      {"missing directory", [&] { return dir.file("absent/blocks.db"); }, ""},
+      {"no table", [&] { return no_table; }, "", SQLITE_ERROR},
+      {"missing directory", [&] { return dir.file("absent/blocks.db"); }, "", SQLITE_CANTOPEN},
       {"write error",
        [&] {
          testing::reset_faulty_vfs().fail_writes = true;
          return testing::faulty_uri(good);
        },
-       good},
+       good, SQLITE_IOERR},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -100,15 +115,67 @@ TEST(BlockSave, FailuresLeaveFileAndDirtyKeysUnchanged) {
     ASSERT_TRUE(store.put_block({"w", 1, 0, 0}, "new", "row"));
     ASSERT_TRUE(store.put_block({"w", 2, 0, 0}, "new", "row"));
     const std::string path = c.prepare();
+    misuse_logged = 0;
     const DbResult result = store.save_sqlite_db(path);
     testing::reset_faulty_vfs();
     EXPECT_FALSE(result.ok());
+    EXPECT_EQ(result.error & 0xFF, c.error);
+    EXPECT_EQ(misuse_logged.load(), 0);
     EXPECT_EQ(store.dirty_count(), 2u);
     if (!c.check_path.empty()) {
       EXPECT_EQ(testing::rows_of(c.check_path), (std::vector<Row>{{"w", 1, 0, 0, "old", "row"}}));
     }
   }
   EXPECT_EQ(RawDb(no_table).text("SELECT count(*) FROM sqlite_master"), "1");
+}
+
+// A save whose upsert or delete fails to compile stops there with the
+// compiler's own error: it binds and steps nothing, commits nothing, and
+// the dirty keys stay. The view case has every listed key present, so only
+// the delete's failure can stop it.
+TEST(BlockSave, StatementThatFailsToCompileStopsTheSave) {
+  ASSERT_TRUE(log_installed);
+  TempDir dir;
+  struct Case {
+    const char* name;
+    const char* setup;
+  };
+  const Case cases[] = {
+      {"no table", "CREATE TABLE other (a)"},
+      {"view without a delete trigger",
+       "CREATE TABLE other (a);"
+       "CREATE VIEW vellicor_blocks AS SELECT 'w' AS world, 0 AS x, 0 AS y, 0 AS z, '' AS id, '' AS data;"
+       "CREATE TRIGGER put INSTEAD OF INSERT ON vellicor_blocks BEGIN INSERT INTO other VALUES (NEW.id); END"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.file(std::string(c.name) + ".db");
+    RawDb(path).exec(c.setup);
+    BlockStorageEngine store;
+    ASSERT_TRUE(store.put_block({"w", 1, 0, 0}, "new", "row"));
+    ASSERT_TRUE(store.put_block({"w", 2, 0, 0}, "new", "row"));
+    misuse_logged = 0;
+    const DbResult result = store.save_sqlite_db(path);
+    EXPECT_FALSE(result.ok());
+    EXPECT_EQ(result.error, SQLITE_ERROR);
+    EXPECT_EQ(misuse_logged.load(), 0);
+    EXPECT_EQ(store.dirty_count(), 2u);
+    EXPECT_EQ(RawDb(path).text("SELECT count(*) FROM other"), "0");
+  }
+}
+
+// Opening creates the file, and save never creates the table: a save to a
+// path that named no file fails and leaves an empty database there.
+TEST(BlockSave, SaveToAMissingFileFailsAndLeavesAnEmptyDatabase) {
+  TempDir dir;
+  const std::string path = dir.file("new.db");
+  BlockStorageEngine store;
+  ASSERT_TRUE(store.put_block({"w", 1, 0, 0}, "new", "row"));
+  const DbResult result = store.save_sqlite_db(path);
+  EXPECT_EQ(result.error, SQLITE_ERROR);
+  EXPECT_EQ(store.dirty_count(), 1u);
+  ASSERT_TRUE(std::filesystem::exists(path));
+  EXPECT_EQ(RawDb(path).text("SELECT count(*) FROM sqlite_master"), "0");
 }
 
 TEST(BlockSave, WriteLockHeldPastTheTimeoutFails) {

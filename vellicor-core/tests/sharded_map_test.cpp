@@ -113,7 +113,7 @@ TEST(ShardedMap, EarlyStopReleasesTheLockAndMutationPersists) {
 }
 
 TEST(ShardedMap, BlockKeysCompareWorldsByteForByte) {
-  BlockStorageEngine::BlockMap blocks(8, 99);
+  ShardedMap<BlockKey, VellicorBlockData, BlockKeyHash> blocks(8, 99);
   blocks.insert_or_replace({"World", 1, 2, 3}, {"World", 1, 2, 3, "a", ""});
   blocks.insert_or_replace({"world", 1, 2, 3}, {"world", 1, 2, 3, "b", ""});
   EXPECT_EQ(blocks.count(), 2u);
@@ -134,12 +134,12 @@ TEST(ShardedMap, SeedsDifferBetweenMaps) {
 // A count racing inserts reports a value between the counts before and after.
 TEST(ShardedMap, CountRacingInsertsLiesBetweenBeforeAndAfter) {
   BlockStorageEngine store;
-  for (int i = 0; i < 1000; ++i) store.blocks.insert_or_replace({"w", i, 0, 0}, {"w", i, 0, 0, "id", ""});
+  for (int i = 0; i < 1000; ++i) ASSERT_TRUE(store.put_block({"w", i, 0, 0}, "id", ""));
   const std::uint64_t before = store.count();
   constexpr int kInserts = 20000;
   std::atomic<bool> done{false};
   std::thread writer([&] {
-    for (int i = 0; i < kInserts; ++i) store.blocks.insert_or_replace({"w", i, 1, 0}, {"w", i, 1, 0, "id", ""});
+    for (int i = 0; i < kInserts; ++i) store.put_block({"w", i, 1, 0}, "id", "");
     done = true;
   });
   std::uint64_t last = before;

@@ -26,7 +26,7 @@
 #include <utility>
 #include <vector>
 
-#include "vellicor/flat_table.h"
+#include "common/flat_table.h"
 #include "vellicor/hashing.h"
 
 namespace vellicor {
@@ -35,8 +35,10 @@ namespace vellicor {
 // other key type Q that lookups use, with K == Q defined).
 template <class K, class V, class Hash>
 class ShardedMap {
-  using Table = FlatTable<K, V, Hash>;
+ public:
+  using Table = common::FlatTable<K, V, Hash>;
 
+ private:
   struct alignas(64) Shard {
     explicit Shard(const Hash& h) : table(h) {}
     mutable std::shared_mutex mutex;
@@ -78,6 +80,29 @@ class ShardedMap {
   }
 
   std::size_t shard_count() const noexcept { return shard_count_; }
+
+  const Hash& hasher() const noexcept { return hasher_; }
+
+  // The shard of a key whose hash (by hasher()) is h.
+  std::size_t shard_of_hash(std::uint64_t h) const noexcept { return shard_index_of(h); }
+
+  // Returns f(table) under the shard's exclusive lock: for changes that
+  // must look at and change a shard's entries in one hold. Tables built
+  // with hasher() may be swapped in whole.
+  template <class F>
+  decltype(auto) with_shard(std::size_t shard, F&& f) {
+    std::unique_lock lock(shards_[shard].mutex);
+    return f(shards_[shard].table);
+  }
+
+  // Returns f(table, hash) under the exclusive lock of the key's shard.
+  template <class Q, class F>
+  decltype(auto) with_key(const Q& key, F&& f) {
+    const std::uint64_t h = hasher_(key);
+    Shard& shard = shard_for(h);
+    std::unique_lock lock(shard.mutex);
+    return f(shard.table, h);
+  }
 
   // Number of entries of one shard, read under its shared lock.
   std::size_t shard_size(std::size_t shard) const {

@@ -1,10 +1,14 @@
-// The hash table inside each shard of ShardedMap: open addressing with linear
+// A flat hash table (the one inside each shard of a sharded map): open addressing with linear
 // probing over one flat array of entries, plus one control byte per slot
 // (0 = empty, else 0x80 | 7 bits of the hash) so that most mismatches are
 // rejected without touching the entry. Removal shifts the following run back
 // instead of leaving tombstones, so lookups never slow down with churn.
 //
-// Not thread-safe: ShardedMap guards each table with its shard's lock.
+// Slots and control bytes live in one allocation from `Alloc`. A table that
+// grows allocates its new arrays before it touches the old ones, so an
+// allocation failure (which propagates) leaves the table exactly as it was.
+//
+// Not thread-safe: the owner (a sharded map) guards each table with a lock.
 // Hashes come from the caller; the table keeps a copy of the hasher only to
 // re-hash entries when it grows or shifts them back after a removal.
 //
@@ -25,9 +29,19 @@
 #include <type_traits>
 #include <utility>
 
-namespace vellicor {
+namespace common {
 
-template <class K, class V, class Hash>
+// Where a table gets its memory: plain operator new / delete, aligned.
+struct HeapAllocator {
+  static void* allocate(std::size_t bytes, std::size_t align) {
+    return ::operator new(bytes, std::align_val_t{align});
+  }
+  static void deallocate(void* p, std::size_t align) noexcept {
+    ::operator delete(p, std::align_val_t{align});
+  }
+};
+
+template <class K, class V, class Hash, class Alloc = HeapAllocator>
 class FlatTable {
  public:
   struct Entry {
@@ -119,6 +133,15 @@ class FlatTable {
 
   const Hash& hasher() const noexcept { return hasher_; }
 
+  // Exchanges the contents (and hashers) of two tables.
+  void swap(FlatTable& other) noexcept {
+    std::swap(hasher_, other.hasher_);
+    std::swap(ctrl_, other.ctrl_);
+    std::swap(slots_, other.slots_);
+    std::swap(cap_, other.cap_);
+    std::swap(size_, other.size_);
+  }
+
  private:
   static std::uint8_t tag_of(std::uint64_t hash) noexcept {
     // Bits 32..38: independent of the low slot bits and of the top shard bits.
@@ -144,12 +167,20 @@ class FlatTable {
 
   void grow() { rehash(capacity() == 0 ? 16 : round_up8(capacity() + capacity() / 2)); }
 
+  // Everything that can fail (the allocation) happens before the table
+  // changes; moving the entries over cannot fail.
   void rehash(std::size_t new_cap) {
-    const std::size_t old_cap = capacity();
+    static_assert(std::is_nothrow_move_constructible_v<Entry>);
+    auto* block = static_cast<unsigned char*>(Alloc::allocate(block_bytes(new_cap), alignof(Entry)));
+    Entry* new_slots = reinterpret_cast<Entry*>(block);
+    std::uint8_t* new_ctrl = block + new_cap * sizeof(Entry);
+    std::memset(new_ctrl, 0, new_cap);
+
+    const std::size_t old_cap = cap_;
     std::uint8_t* old_ctrl = ctrl_;
     Entry* old_slots = slots_;
-    ctrl_ = new std::uint8_t[new_cap]();
-    slots_ = static_cast<Entry*>(::operator new(new_cap * sizeof(Entry), std::align_val_t{alignof(Entry)}));
+    ctrl_ = new_ctrl;
+    slots_ = new_slots;
     cap_ = new_cap;
     for (std::size_t i = 0; i < old_cap; ++i) {
       if (old_ctrl[i] == 0) continue;
@@ -159,17 +190,17 @@ class FlatTable {
       old_slots[i].~Entry();
       ctrl_[j] = tag_of(hash);
     }
-    delete[] old_ctrl;
-    if (old_slots) ::operator delete(old_slots, std::align_val_t{alignof(Entry)});
+    if (old_slots != nullptr) Alloc::deallocate(old_slots, alignof(Entry));
   }
+
+  static std::size_t block_bytes(std::size_t cap) noexcept { return cap * (sizeof(Entry) + 1); }
 
   void release() noexcept {
     const std::size_t cap = capacity();
     for (std::size_t i = 0; i < cap; ++i) {
       if (ctrl_[i] != 0) slots_[i].~Entry();
     }
-    delete[] ctrl_;
-    if (slots_) ::operator delete(slots_, std::align_val_t{alignof(Entry)});
+    if (slots_ != nullptr) Alloc::deallocate(slots_, alignof(Entry));
     ctrl_ = nullptr;
     slots_ = nullptr;
     size_ = 0;
@@ -183,4 +214,4 @@ class FlatTable {
   std::size_t size_ = 0;
 };
 
-}  // namespace vellicor
+}  // namespace common
