@@ -160,7 +160,9 @@ if(BUILD_TESTING AND NOT PROJECT_SANITIZE AND VORN_JUNIT_CONSOLE_JAR)
   endfunction()
   vorn_binding_test(java_binding_${default_backend} ${jna_java} ${default_backend}
                     ${VORN_JAR}:${VORN_JNA_JAR})
-  if(ffm_jdk AND NOT default_backend STREQUAL "ffm")
+  # The JDK 22+ is the build machine's: it cannot load another CPU's library.
+  if(ffm_jdk AND NOT default_backend STREQUAL "ffm" AND
+     (NOT CMAKE_CROSSCOMPILING OR CMAKE_SYSTEM_PROCESSOR STREQUAL CMAKE_HOST_SYSTEM_PROCESSOR))
     # No JNA on the class path: the foreign-function back-end needs none.
     vorn_binding_test(java_binding_ffm ${ffm_jdk}/bin/java ffm ${VORN_JAR})
   endif()
