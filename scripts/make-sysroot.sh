@@ -24,7 +24,7 @@ dir=${2:-build-sysroot/$arch}
 mirror=${DEBIAN_MIRROR:-http://deb.debian.org/debian}
 # Bump when the package list or the fix-ups below change, so that existing
 # sysroots are rebuilt.
-recipe=3
+recipe=4
 packages=(
   libc6-dev linux-libc-dev libgcc-10-dev
   libsqlite3-dev libicu-dev
@@ -74,6 +74,11 @@ ln -sfn "../gcc/$triple/10/libgcc_eh.a" "$dir/usr/lib/portable-unwind/libgcc_eh.
 # in a folder named for 32-bit ARM: give it the first.
 mkdir -p "$dir/usr/lib/jni"
 ln -sfn "../$triple/jni/libjnidispatch.system.so" "$dir/usr/lib/jni/libjnidispatch.system.so"
+
+# The loader's cache, which unpacking alone does not write. Programs run
+# under qemu-user read it instead of the machine's, whose x86-64 entries
+# (libstdc++ for the JVM) would otherwise point at the machine's libraries.
+ldconfig -r "$dir"
 
 # The JVM is run directly from its folder: no alternatives are set up.
 java="$dir/usr/lib/jvm/java-17-openjdk-$deb_arch/bin/java"
