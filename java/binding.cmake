@@ -146,6 +146,7 @@ if(BUILD_TESTING AND NOT PROJECT_SANITIZE AND VORN_JUNIT_CONSOLE_JAR)
                      --unset=VELLICOR_LIBRARY_PATH --unset=QUORVANE_LIBRARY_PATH --unset=VORN_LIBRARY_DIR
                      ${java} --enable-native-access=ALL-UNNAMED
                      -Dtest.expected.backend=${backend}
+                     -Dtest.child.java=${java}
                      -Dtest.binding.jar=${VORN_JAR}
                      -Dtest.binding.classpath=${classpath}
                      -Dtest.vellicor.lib=$<TARGET_FILE:vellicor_ffi>

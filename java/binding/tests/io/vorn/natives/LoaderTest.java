@@ -81,7 +81,11 @@ class LoaderTest {
         String testClasses = Path.of(LoaderProbe.class.getProtectionDomain().getCodeSource().getLocation().toURI())
                 .toString();
         List<String> command = new ArrayList<>();
-        command.add(Path.of(System.getProperty("java.home"), "bin", "java").toString());
+        // The build names the command that started this JVM (it may be a
+        // wrapper that runs the JVM under emulation); else this JVM's binary.
+        String java = System.getProperty("test.child.java");
+        command.add(java != null && !java.isEmpty() ? java
+                : Path.of(System.getProperty("java.home"), "bin", "java").toString());
         command.add("--enable-native-access=ALL-UNNAMED");
         command.addAll(jvmOptions);
         command.add("-cp");
