@@ -131,6 +131,45 @@ void write_many_rows(const std::string& path, int rows) {
   db.exec("COMMIT");
 }
 
+// A put or remove made while a load is reading the file wins over the
+// file's row for that key, also when a save in between writes the change
+// out; the next save writes the change again. On the helper-thread path and
+// on the calling thread alone.
+TEST(BlockLoad, ChangesMadeDuringTheLoadWinOverTheFile) {
+  for (const bool helper : {true, false}) {
+    SCOPED_TRACE(helper ? "helper thread" : "calling thread alone");
+    TempDir dir;
+    const std::string path = dir.file("big.db");
+    const std::string other = dir.file("other.db");
+    RawDb(other).exec(testing::kBlocksTableSql);
+    constexpr int kRows = 4000;
+    write_many_rows(path, kRows);  // rows ('world', i, 64, -i)
+    BlockStorageEngine store(4, 77);
+    store.allow_load_helper_thread(helper);
+    ASSERT_TRUE(store.put_block({"world", 2, 64, -2}, "before the load", ""));
+    testing::reset_faulty_vfs().on_main_read(40, [&] {
+      ASSERT_TRUE(store.put_block({"world", 1, 64, -1}, "during the load", "mine"));
+      ASSERT_TRUE(store.remove_block({"world", 2, 64, -2}));
+      ASSERT_TRUE(store.put_block({"world", 3, 64, -3}, "saved during the load", ""));
+      EXPECT_EQ(store.save_sqlite_db(other).count, 3);
+    });
+    const DbResult result = store.load_sqlite_db(testing::faulty_uri(path));
+    ASSERT_FALSE(testing::faulty_vfs().main_read_hook) << "the hook never ran";
+    testing::reset_faulty_vfs();
+    ASSERT_TRUE(result.ok()) << result.error;
+    EXPECT_EQ(result.count, kRows);
+
+    EXPECT_EQ(store.get_block_id({"world", 1, 64, -1}), "during the load");
+    EXPECT_FALSE(store.get_block({"world", 2, 64, -2}));
+    EXPECT_EQ(store.get_block_id({"world", 3, 64, -3}), "saved during the load");
+    EXPECT_EQ(store.get_block_id({"world", 4, 64, -4}), "vellicor:cable");
+    EXPECT_EQ(store.count(), static_cast<std::uint64_t>(kRows - 1));
+    EXPECT_EQ(store.dirty_count(), 3u);
+    EXPECT_EQ(store.save_sqlite_db(path).count, 3);
+    EXPECT_EQ(store.dirty_count(), 0u);
+  }
+}
+
 // Breaks the header of the middle leaf page of the row table (page type
 // 0x0D), so that a full scan meets SQLITE_CORRUPT part-way.
 void damage_middle_leaf_page(const std::string& path) {
