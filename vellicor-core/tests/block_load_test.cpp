@@ -220,15 +220,18 @@ TEST(BlockLoad, FailuresLeaveTheStoreUnchanged) {
        }},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    BlockStorageEngine store;
-    ASSERT_TRUE(store.put_block({"kept", 0, 0, 0}, "id", "data"));
-    const std::string path = c.prepare();
-    const DbResult result = store.load_sqlite_db(path);
-    testing::reset_faulty_vfs();
-    EXPECT_FALSE(result.ok());
-    EXPECT_EQ(store.count(), 1u);
-    EXPECT_EQ(store.get_block({"kept", 0, 0, 0}), (VellicorBlockData{"kept", 0, 0, 0, "id", "data"}));
+    for (const bool helper : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (helper ? ", helper thread" : ", calling thread alone"));
+      BlockStorageEngine store;
+      store.allow_load_helper_thread(helper);
+      ASSERT_TRUE(store.put_block({"kept", 0, 0, 0}, "id", "data"));
+      const std::string path = c.prepare();
+      const DbResult result = store.load_sqlite_db(path);
+      testing::reset_faulty_vfs();
+      EXPECT_FALSE(result.ok());
+      EXPECT_EQ(store.count(), 1u);
+      EXPECT_EQ(store.get_block({"kept", 0, 0, 0}), (VellicorBlockData{"kept", 0, 0, 0, "id", "data"}));
+    }
   }
 }
 
