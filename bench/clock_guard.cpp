@@ -1,5 +1,5 @@
 // The redstone clock guard per counted event, beside the same hash table
-// without any lock, and the lock alone beside the alternatives it replaced.
+// without any lock, and the lock alone beside the alternatives.
 //
 //   BM_bare_find_or_insert      one look-up-or-insert, no lock (the baseline)
 //   BM_bare_find_or_insert_serial  the same, each look-up waiting for the last
@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "quorvane/clock_guard.h"
-#include "quorvane/exclusive_lock.h"
+#include "common/mutex.h"
 #include "quorvane/position_count_map.h"
 #include "quorvane_ffi.h"
 
@@ -182,7 +182,7 @@ BENCHMARK(BM_guard_allow)->Apply(sizes)->Threads(1)->Threads(2)->UseRealTime();
 BENCHMARK(BM_bare_two_maps)->Apply(sizes);
 BENCHMARK(BM_guard_halt)->Apply(sizes)->Threads(1)->Threads(2)->UseRealTime();
 BENCHMARK(BM_export_evaluate_clock)->Apply(sizes)->Threads(1)->Threads(2)->UseRealTime();
-BENCHMARK(BM_lock_pair<quorvane::ExclusiveLock>);
+BENCHMARK(BM_lock_pair<common::Mutex>);
 BENCHMARK(BM_lock_pair<std::mutex>);
 BENCHMARK(BM_lock_pair<std::shared_mutex>);
 

@@ -67,7 +67,7 @@ void BM_VectorLoop(benchmark::State& state) {
   for (int i = 0; i < kNodes; ++i) solver.put_node(pos_at(i), node_at(i));
   std::vector<EnergyNode> nodes;
   nodes.reserve(kNodes);
-  solver.nodes.for_each([&](const BlockPos&, const EnergyNode& n) { nodes.push_back(n); });
+  solver.for_each_node([&](const BlockPos&, const EnergyNode& n) { nodes.push_back(n); });
   for (auto _ : state) benchmark::DoNotOptimize(solve_vector(nodes));
   state.SetItemsProcessed(state.iterations() * kNodes);
 }

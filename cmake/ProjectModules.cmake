@@ -26,7 +26,7 @@ function(project_module_tests target)
     return()
   endif()
   add_executable(${target}_tests ${sources})
-  target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_LIBS} GTest::gtest GTest::gtest_main project_warnings)
+  target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_LIBS} project_test_support GTest::gtest GTest::gtest_main project_warnings)
   gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 600)
 endfunction()

@@ -54,6 +54,14 @@ void vellicor_demo(const char* path) {
   auto save = resolve<int64_t (*)(const char*)>(lib, "vellicor_save_sqlite_db");
   auto release = resolve<void (*)(char*)>(lib, "vellicor_free_string");
 
+  auto set_generator = resolve<decltype(&vellicor_set_generator)>(lib, "vellicor_set_generator");
+  auto set_capacitor = resolve<decltype(&vellicor_set_capacitor)>(lib, "vellicor_set_capacitor");
+  auto set_consumer = resolve<decltype(&vellicor_set_consumer)>(lib, "vellicor_set_consumer");
+  auto remove_node = resolve<decltype(&vellicor_remove_energy_node)>(lib, "vellicor_remove_energy_node");
+  auto get_node = resolve<decltype(&vellicor_get_energy_node)>(lib, "vellicor_get_energy_node");
+  auto node_count = resolve<decltype(&vellicor_get_energy_node_count)>(lib, "vellicor_get_energy_node_count");
+  auto last_report = resolve<decltype(&vellicor_last_energy_report)>(lib, "vellicor_last_energy_report");
+
   std::printf("libvellicor_ffi: %s\n", path);
   char dir[] = "/tmp/vellicor-demo-XXXXXX";
   if (mkdtemp(dir) == nullptr) {
@@ -79,6 +87,29 @@ void vellicor_demo(const char* path) {
     std::printf("  tick %" PRIu64 ": machines ticked %" PRIu64 ", generated %" PRIu64
                 ", unmet %" PRIu64 ", wasted %" PRIu64 "\n",
                 r.tick_index, r.machines_ticked, generated(), unmet(), wasted());
+  }
+
+  // A small network: a solar panel of 8 per tick, a furnace needing 5, a
+  // battery of 10 holding 2. The surplus charges the battery until it is
+  // full; then the panel is removed and the battery feeds the furnace.
+  set_generator(0, 64, 0, 8);
+  set_consumer(1, 64, 0, 5);
+  set_capacitor(10, 32, -5, 10, 2);
+  std::printf("  energy network: %" PRIu64 " nodes\n", node_count());
+  for (int i = 0; i < 6; ++i) {
+    if (i == 3) {
+      std::printf("  remove the generator: %d\n", remove_node(0, 64, 0));
+    }
+    tick();
+    VellicorEnergyReport r;
+    last_report(&r);
+    uint64_t stored = 0;
+    get_node(10, 32, -5, nullptr, nullptr, &stored);
+    std::printf("  energy: generated %" PRIu64 ", demand %" PRIu64 ", delivered %" PRIu64
+                ", charged %" PRIu64 ", discharged %" PRIu64 ", wasted %" PRIu64
+                ", unmet %" PRIu64 "; battery %" PRIu64 "/10\n",
+                r.generated_energy, r.total_demand, r.delivered_energy, r.charged_energy,
+                r.discharged_energy, r.wasted_energy, r.unmet_demand, stored);
   }
   std::remove(db.c_str());
   rmdir(dir);

@@ -54,17 +54,17 @@ std::uint64_t PositionHasher::operator()(BlockPos pos) const noexcept {
 
 PositionCountMap::PositionCountMap(PositionHasher hasher) noexcept : hasher_(hasher) {}
 
-PositionCountMap::~PositionCountMap() { delete[] slots_.load(std::memory_order_relaxed); }
+PositionCountMap::~PositionCountMap() { delete[] slots_; }
 
 std::uint32_t& PositionCountMap::find_or_insert(BlockPos pos, std::uint64_t hash) {
   if (pos == kEmptyKey) [[unlikely]] {
     reserved_used_ = true;
     return reserved_count_;
   }
-  Slot* const slots = slots_.load(std::memory_order_relaxed);
+  Slot* const slots = slots_;
   if (slots != nullptr) [[likely]] {
     const std::size_t mask = capacity_ - 1;
-    for (std::size_t i = slot_index(hash, shift_.load(std::memory_order_relaxed));;
+    for (std::size_t i = slot_index(hash, shift_);;
          i = (i + 1) & mask) {
       Slot& slot = slots[i];
       if (slot.pos == pos) return slot.count;
@@ -76,10 +76,10 @@ std::uint32_t& PositionCountMap::find_or_insert(BlockPos pos, std::uint64_t hash
 
 const std::uint32_t* PositionCountMap::find(BlockPos pos) const noexcept {
   if (pos == kEmptyKey) return reserved_used_ ? &reserved_count_ : nullptr;
-  const Slot* const slots = slots_.load(std::memory_order_relaxed);
+  const Slot* const slots = slots_;
   if (slots == nullptr) return nullptr;
   const std::size_t mask = capacity_ - 1;
-  for (std::size_t i = slot_index(hash(pos), shift_.load(std::memory_order_relaxed));;
+  for (std::size_t i = slot_index(hash(pos), shift_);;
        i = (i + 1) & mask) {
     const Slot& slot = slots[i];
     if (slot.pos == pos) return &slot.count;
@@ -91,9 +91,9 @@ std::uint32_t& PositionCountMap::insert_new(BlockPos pos, std::uint64_t hash) {
   // Keep at least a quarter of the slots empty: probe runs stay short and a
   // search always ends at an empty slot.
   if ((size_ + 1) * 4 > capacity_ * 3) grow();
-  Slot* const slots = slots_.load(std::memory_order_relaxed);
+  Slot* const slots = slots_;
   const std::size_t mask = capacity_ - 1;
-  std::size_t i = slot_index(hash, shift_.load(std::memory_order_relaxed));
+  std::size_t i = slot_index(hash, shift_);
   while (!(slots[i].pos == kEmptyKey)) i = (i + 1) & mask;
   slots[i] = Slot{pos, 0};
   ++size_;
@@ -102,7 +102,7 @@ std::uint32_t& PositionCountMap::insert_new(BlockPos pos, std::uint64_t hash) {
 
 void PositionCountMap::grow() {
   const std::size_t old_capacity = capacity_;
-  Slot* const old_slots = slots_.load(std::memory_order_relaxed);
+  Slot* const old_slots = slots_;
   const std::size_t new_capacity = old_capacity == 0 ? kFirstCapacity : old_capacity * 2;
   Slot* const slots = new Slot[new_capacity];
   for (std::size_t i = 0; i < new_capacity; ++i) slots[i] = Slot{kEmptyKey, 0};
@@ -115,8 +115,8 @@ void PositionCountMap::grow() {
     while (!(slots[i].pos == kEmptyKey)) i = (i + 1) & mask;
     slots[i] = slot;
   }
-  slots_.store(slots, std::memory_order_relaxed);
-  shift_.store(shift, std::memory_order_relaxed);
+  slots_ = slots;
+  shift_ = shift;
   capacity_ = new_capacity;
   delete[] old_slots;
 }

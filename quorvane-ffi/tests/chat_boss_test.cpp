@@ -1,14 +1,11 @@
 // The chat filter and boss exports through the built library, loaded with
-// dlopen() as the host loads it. CTest runs every test in a fresh process, so
-// the first inspection of each test is the library's first.
+// dlopen() as the host loads it. The first-use race of the chat filter is in
+// first_use/, where it runs in a fresh process.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <limits>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "loaded_library.h"
 #include "quorvane_ffi.h"
@@ -37,7 +34,7 @@ std::string inspect(const char* message) {
 }
 
 TEST(QuorvaneFfi, LoadsWithItsExports) {
-  ASSERT_NE(quorvane_library(), nullptr) << dlerror();
+  ASSERT_NE(test_support::loaded_library(QUORVANE_FFI_PATH), nullptr);
   ASSERT_NE(lib().inspect, nullptr);
   ASSERT_NE(lib().free_string, nullptr);
   ASSERT_NE(lib().is_natural, nullptr);
@@ -85,30 +82,6 @@ TEST(QuorvaneFfi, EveryAnswerIsAFreshString) {
   EXPECT_STREQ(b, "xray");
   lib().free_string(b);
   lib().free_string(nullptr);
-}
-
-TEST(QuorvaneFfi, ManyThreadsInspectForTheFirstTimeAtOnce) {
-  constexpr int kThreads = 16;
-  const char* messages[] = {"nada que ver", "XRAY y dupe", "\u212AILLAURA", "compro hacks", "bad\xFF"};
-  const char* expected[] = {"<null>", "dupe", "killaura", "hacks", "<null>"};
-  std::atomic<int> ready{0};
-  std::atomic<bool> go{false};
-  std::atomic<int> wrong{0};
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([&, t] {
-      ready.fetch_add(1);
-      while (!go.load()) std::this_thread::yield();
-      for (int i = 0; i < 200; ++i) {
-        const int k = (t + i) % 5;
-        if (inspect(messages[k]) != expected[k]) wrong.fetch_add(1);
-      }
-    });
-  }
-  while (ready.load() != kThreads) std::this_thread::yield();
-  go.store(true);
-  for (auto& th : threads) th.join();
-  EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(QuorvaneFfi, IsBossNatural) {

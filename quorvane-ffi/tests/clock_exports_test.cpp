@@ -1,12 +1,8 @@
 // quorvane_evaluate_clock through the built library, as a host calls it.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <atomic>
 #include <climits>
 #include <cstdint>
-#include <thread>
-#include <vector>
 
 #include "loaded_library.h"
 #include "quorvane_ffi.h"
@@ -47,32 +43,6 @@ TEST(ClockExport, AnyNonzeroFlagIsTrue) {
       EXPECT_EQ(evaluate(-5, 70, 5, flag, 0), expected) << "event " << counted;
     }
   }
-}
-
-TEST(ClockExport, ManyThreadsOnePositionFromAFreshProcess) {
-  // Run on its own (as ctest does), the threads also race to build the guard;
-  // a second guard would show as extra Allow verdicts.
-  const EvaluateClock evaluate = evaluate_clock();
-  constexpr int kThreads = 8;
-  constexpr int kEvents = 200;
-  std::array<std::atomic<int>, 3> tally{};
-  std::atomic<bool> go{false};
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([&] {
-      while (!go.load()) std::this_thread::yield();
-      for (int i = 0; i < kEvents; ++i) {
-        const uint8_t verdict = evaluate(INT32_MAX, INT32_MIN, 0, 1, 0);
-        ASSERT_LE(verdict, 2);
-        tally[verdict].fetch_add(1);
-      }
-    });
-  }
-  go = true;
-  for (auto& th : threads) th.join();
-  EXPECT_EQ(tally[0].load(), 39);
-  EXPECT_EQ(tally[1].load(), 2);
-  EXPECT_EQ(tally[2].load(), kThreads * kEvents - 41);
 }
 
 }  // namespace

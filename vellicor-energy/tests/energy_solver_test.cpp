@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -88,7 +90,7 @@ TEST(EnergySolver, Cases) {
       for (const auto& [pos, node] : c.nodes) solver.put_node(pos, node);
       EXPECT_EQ(solver.solve_tick(), c.expected);
       for (const auto& [pos, stored] : c.stored_after) {
-        auto node = solver.nodes.find(pos);
+        auto node = solver.find_node(pos);
         ASSERT_TRUE(node);
         EXPECT_EQ(node->stored, stored);
       }
@@ -109,14 +111,14 @@ TEST(EnergySolver, DeficitDrainsCapacitorsInIterationOrder) {
     solver.put_node(small, EnergyNode::capacitor(100, 3));
     solver.put_node(large, EnergyNode::capacitor(100, 20));
     std::vector<BlockPos> order;
-    solver.nodes.for_each([&](const BlockPos& p, const EnergyNode& n) {
+    solver.for_each_node([&](const BlockPos& p, const EnergyNode& n) {
       if (n.tag == EnergyNode::kCapacitor) order.push_back(p);
     });
     ASSERT_EQ(order.size(), 2u);
 
     EXPECT_EQ(solver.solve_tick(), report(2, 10, 10, 0, 8, 0, 0));
-    const std::uint64_t small_after = solver.nodes.find(small)->stored;
-    const std::uint64_t large_after = solver.nodes.find(large)->stored;
+    const std::uint64_t small_after = solver.find_node(small)->stored;
+    const std::uint64_t large_after = solver.find_node(large)->stored;
     if (order.front() == small) {
       saw_small_first = true;
       EXPECT_EQ(small_after, 0u);
@@ -141,7 +143,50 @@ TEST(EnergySolver, CapacitorLevelsCarryOverBetweenTicks) {
   EXPECT_EQ(solver.solve_tick(), report(3, 0, 0, 1, 0, 2, 0));
   solver.put_node({0, 0, 0}, EnergyNode::consumer(4));
   EXPECT_EQ(solver.solve_tick(), report(0, 4, 4, 0, 4, 0, 0));
-  EXPECT_EQ(solver.nodes.find(BlockPos{1, 0, 0})->stored, 6u);
+  EXPECT_EQ(solver.find_node(BlockPos{1, 0, 0})->stored, 6u);
+}
+
+// A solve with nothing to charge or drain must not lock any shard
+// exclusively. Each case holds one node's shard read-locked (one shard, so
+// it is the shard every pass starts with) while another thread solves: a
+// solve that wanted the shard exclusively would wait for the guard and never
+// finish within the generous bound.
+TEST(EnergySolver, NothingToMoveTakesNoExclusiveLock) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<BlockPos, EnergyNode>> nodes;
+    BlockPos held;
+    EnergyTickReport expected;
+  };
+  const std::vector<Case> cases = {
+      {"supply equals demand",
+       {{{0, 0, 0}, EnergyNode::generator(7)},
+        {{1, 0, 0}, EnergyNode::consumer(7)},
+        {{2, 0, 0}, EnergyNode::capacitor(10, 2)}},
+       {2, 0, 0},
+       report(7, 7, 7, 0, 0, 0, 0)},
+      {"capacitors only",
+       {{{0, 0, 0}, EnergyNode::capacitor(10, 2)}, {{1, 0, 0}, EnergyNode::capacitor(3, 0)}},
+       {0, 0, 0},
+       report(0, 0, 0, 0, 0, 0, 0)},
+      {"only nodes the solve ignores", {{{5, 5, 5}, EnergyNode{9, 100, 50}}}, {5, 5, 5},
+       report(0, 0, 0, 0, 0, 0, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EnergyNetGraphSolver solver(1, 99);
+    for (const auto& [pos, node] : c.nodes) solver.put_node(pos, node);
+    std::future<EnergyTickReport> solved;
+    {
+      const auto guard = solver.find_node(c.held);
+      ASSERT_TRUE(guard);
+      solved = std::async(std::launch::async, [&] { return solver.solve_tick(); });
+      EXPECT_EQ(solved.wait_for(std::chrono::seconds(20)), std::future_status::ready)
+          << "the solve waited for a shard that a reader holds";
+    }
+    EXPECT_EQ(solved.get(), c.expected);
+    for (const auto& [pos, node] : c.nodes) EXPECT_EQ(*solver.find_node(pos), node);
+  }
 }
 
 // Concurrent solves may double-count supply, but every capacitor update is
@@ -167,7 +212,7 @@ TEST(EnergySolver, ConcurrentSolvesKeepCapacitorsInRange) {
   for (auto& th : solvers) th.join();
   stop = true;
   flipper.join();
-  solver.nodes.for_each([](const BlockPos&, const EnergyNode& n) {
+  solver.for_each_node([](const BlockPos&, const EnergyNode& n) {
     if (n.tag == EnergyNode::kCapacitor) {
       EXPECT_LE(n.stored, n.amount);
     }

@@ -5,7 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "fresh_process.h"
+#include <test_support/fresh_process.h>
+#include <test_support/temp_dir.h>
 #include "vellicor_ffi.h"
 
 namespace {
@@ -52,22 +53,7 @@ struct Blocks {
   FreeFn release;
 };
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vellicor-ffi-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
+using test_support::TempDir;
 
 const char* const kBadUtf8 = "w\xC3";  // truncated two-byte sequence
 

@@ -6,7 +6,8 @@
 
 #include <cstdint>
 
-#include "quorvane/exclusive_lock.h"
+#include "common/mutex.h"
+#include "common/thread_annotations.h"
 #include "quorvane/position_count_map.h"
 
 namespace quorvane {
@@ -49,24 +50,28 @@ class RedstoneClockGuard {
   // Memory exhaustion while a map grows throws std::bad_alloc; both locks are
   // released on the way out.
   ClockAction evaluate_clock(std::int32_t x, std::int32_t y, std::int32_t z, bool is_activation,
-                             bool is_exempt);
+                             bool is_exempt) EXCLUDES(activation_lock_, strike_lock_);
 
   const ClockGuardConfig& config() const noexcept { return config_; }
 
  private:
-  RedstoneClockGuard(ClockGuardConfig config, PositionHasher hasher) noexcept;
-
+  // Both maps are keyed with this one hasher, so a position is hashed once
+  // per call.
+  const PositionHasher hasher_;
   // Lock order: activation_lock_ first, strike_lock_ second, released in
-  // reverse; strike_lock_ is never taken alone. Both are taken exclusively
-  // only. Counted evaluations are therefore serialised on activation_lock_,
-  // and strike_lock_ is never contended; it is kept so that the strike map
-  // stays guarded by its own lock should anything else ever read it.
-  ExclusiveLock activation_lock_;
-  PositionCountMap activation_counts_;  // guarded by activation_lock_
-  ExclusiveLock strike_lock_;
+  // reverse; strike_lock_ is never taken alone. Counted evaluations are
+  // therefore serialised on activation_lock_, and strike_lock_ is never
+  // contended; it is kept so that the strike map stays guarded by its own
+  // lock should anything else ever read it.
+  //
+  // Both locks are only ever taken exclusively, so they are plain mutexes: a
+  // reader-writer lock would pay for a shared mode nobody uses.
+  common::Mutex activation_lock_ ACQUIRED_BEFORE(strike_lock_);
+  PositionCountMap activation_counts_ GUARDED_BY(activation_lock_);
+  common::Mutex strike_lock_;
   // Warn verdicts given per position; an entry exists only once the position
-  // has reached a threshold. Guarded by strike_lock_.
-  PositionCountMap strike_counts_;
+  // has reached a threshold.
+  PositionCountMap strike_counts_ GUARDED_BY(strike_lock_);
   const ClockGuardConfig config_;
 };
 

@@ -11,20 +11,14 @@
 // turn every probe into a long scan.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
+#include "common/block_pos.h"
+
 namespace quorvane {
 
-// A block position; there is no world in the key. Two positions are the same
-// key only when all three coordinates are equal.
-struct BlockPos {
-  std::int32_t x;
-  std::int32_t y;
-  std::int32_t z;
-  friend bool operator==(const BlockPos&, const BlockPos&) = default;
-};
+using common::BlockPos;
 
 // The keyed position hash. Maps built with the same hasher agree on every
 // hash, so a caller that looks one position up in several maps hashes it once.
@@ -60,18 +54,6 @@ class PositionCountMap {
   // inserted.
   const std::uint32_t* find(BlockPos pos) const noexcept;
 
-  // Starts loading the cache line where a look-up of `hash` begins. Only a
-  // hint, and the one member that may run concurrently with the others: a
-  // caller can issue it before taking the lock that guards the map, so that a
-  // cache miss on a large table overlaps the wait for the lock instead of
-  // lengthening the time the lock is held. Against a concurrent growth it may
-  // touch a stale or unmapped address, which a prefetch never faults on.
-  void prefetch(std::uint64_t hash) const noexcept {
-    const Slot* slots = slots_.load(std::memory_order_relaxed);
-    const unsigned shift = shift_.load(std::memory_order_relaxed);
-    if (slots != nullptr && shift < 64) __builtin_prefetch(slots + (hash >> shift), 1);
-  }
-
   std::size_t size() const noexcept { return size_; }
 
  private:
@@ -85,10 +67,8 @@ class PositionCountMap {
   void grow();
 
   const PositionHasher hasher_;
-  // The table and its shift change only while growing, under the caller's
-  // lock; they are atomics only so that prefetch() may read them without it.
-  std::atomic<Slot*> slots_{nullptr};
-  std::atomic<unsigned> shift_{64};  // 64 - log2(capacity): the hash's top bits pick the slot
+  Slot* slots_ = nullptr;
+  unsigned shift_ = 64;  // 64 - log2(capacity): the hash's top bits pick the slot
   std::size_t capacity_ = 0;         // 0 or a power of two
   std::size_t size_ = 0;             // entries in the table (the side slot not included)
   bool reserved_used_ = false;       // the side slot of the reserved key

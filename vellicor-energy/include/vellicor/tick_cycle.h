@@ -12,8 +12,8 @@
 namespace vellicor {
 
 // The report of the most recent solve. Replaced whole under the lock held
-// exclusively (a plain copy, so a reader never sees half a report) and read
-// one field at a time under the lock held shared.
+// exclusively (a plain copy, so a reader never sees half a report) and read,
+// one field or the whole report, under the lock held shared.
 class PublishedReport {
  public:
   void publish(const EnergyTickReport& report) {
@@ -23,6 +23,10 @@ class PublishedReport {
   std::uint64_t read(std::uint64_t EnergyTickReport::*field) const {
     std::shared_lock lock(mutex_);
     return report_.*field;
+  }
+  EnergyTickReport snapshot() const {
+    std::shared_lock lock(mutex_);
+    return report_;
   }
 
  private:
