@@ -187,40 +187,40 @@ void damage_middle_leaf_page(const std::string& path) {
 
 // Failed loads: each leaves the store exactly as it was.
 TEST(BlockLoad, FailuresLeaveTheStoreUnchanged) {
-  TempDir dir;
-  struct Case {
-    const char* name;
-    std::function<std::string()> prepare;  // returns the path to load
-  };
-  const Case cases[] = {
-      {"table without data column",
-       [&] {
-         const std::string path = dir.file("no_data.db");
-         RawDb db(path);
-         db.exec("CREATE TABLE vellicor_blocks (world TEXT, x INTEGER, y INTEGER, z INTEGER, id TEXT)");
-         db.exec("INSERT INTO vellicor_blocks VALUES ('w', 9, 9, 9, 'x')");
-         return path;
-       }},
-      {"missing directory", [&] { return dir.file("absent/blocks.db"); }},
-      {"NUL inside the path", [&] { return dir.file("a") + std::string(1, '\0') + "b"; }},
-      {"page damaged mid-table",
-       [&] {
-         const std::string path = dir.file("damaged.db");
-         write_many_rows(path, 4000);
-         damage_middle_leaf_page(path);
-         return path;
-       }},
-      {"read error mid-table",
-       [&] {
-         const std::string path = dir.file("io.db");
-         write_many_rows(path, 4000);
-         // The schema page and the first leaves read fine; a later page fails.
-         testing::reset_faulty_vfs().reads_before_failure = 60;
-         return testing::faulty_uri(path);
-       }},
-  };
-  for (const Case& c : cases) {
-    for (const bool helper : {true, false}) {
+  for (const bool helper : {true, false}) {
+    TempDir dir;
+    struct Case {
+      const char* name;
+      std::function<std::string()> prepare;  // returns the path to load
+    };
+    const Case cases[] = {
+        {"table without data column",
+         [&] {
+           const std::string path = dir.file("no_data.db");
+           RawDb db(path);
+           db.exec("CREATE TABLE vellicor_blocks (world TEXT, x INTEGER, y INTEGER, z INTEGER, id TEXT)");
+           db.exec("INSERT INTO vellicor_blocks VALUES ('w', 9, 9, 9, 'x')");
+           return path;
+         }},
+        {"missing directory", [&] { return dir.file("absent/blocks.db"); }},
+        {"NUL inside the path", [&] { return dir.file("a") + std::string(1, '\0') + "b"; }},
+        {"page damaged mid-table",
+         [&] {
+           const std::string path = dir.file("damaged.db");
+           write_many_rows(path, 4000);
+           damage_middle_leaf_page(path);
+           return path;
+         }},
+        {"read error mid-table",
+         [&] {
+           const std::string path = dir.file("io.db");
+           write_many_rows(path, 4000);
+           // The schema page and the first leaves read fine; a later page fails.
+           testing::reset_faulty_vfs().reads_before_failure = 60;
+           return testing::faulty_uri(path);
+         }},
+    };
+    for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (helper ? ", helper thread" : ", calling thread alone"));
       BlockStorageEngine store;
       store.allow_load_helper_thread(helper);
