@@ -112,6 +112,32 @@ TEST(BlockLoad, RowReplacesRecordAndLeavesDirtyKeysAlone) {
   EXPECT_EQ(store.dirty_count(), 2u);
 }
 
+// A table made elsewhere without the primary key may hold one key many
+// times: each row counts and the one read last stays, also when the rows of
+// a key are thousands of rows apart.
+TEST(BlockLoad, RowReadLastWinsAmongRowsOfOneKey) {
+  TempDir dir;
+  const std::string path = dir.file("dupes.db");
+  {
+    RawDb db(path);
+    db.exec("CREATE TABLE vellicor_blocks (world TEXT, x INTEGER, y INTEGER, z INTEGER, id TEXT, data TEXT)");
+    db.exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < 6000) "
+            "INSERT INTO vellicor_blocks SELECT 'w', i % 1000, 0, 0, 'v' || (i / 1000), printf('%d', i) FROM n");
+  }
+  for (const bool helper : {true, false}) {
+    SCOPED_TRACE(helper ? "helper thread" : "calling thread alone");
+    BlockStorageEngine store;
+    store.allow_load_helper_thread(helper);
+    const DbResult result = store.load_sqlite_db(path);
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result.count, 6000);
+    EXPECT_EQ(store.count(), 1000u);
+    for (int x : {0, 1, 500, 999}) {
+      EXPECT_EQ(store.get_block({"w", x, 0, 0}), (VellicorBlockData{"w", x, 0, 0, "v5", std::to_string(5000 + x)}));
+    }
+  }
+}
+
 TEST(BlockLoad, EmptyPathUsesAPrivateTemporaryDatabase) {
   BlockStorageEngine store;
   const DbResult result = store.load_sqlite_db("");
