@@ -257,7 +257,7 @@ class BlockStorageEngine::Loader {
       BlockMap::Table& mine = *tables_[shard];
       if (mine.size() == 0) continue;
       const bool swapped = blocks.with_shard(shard, [&](BlockMap::Table& shared) {
-        if (shared.size() != 0 || store_.change_clock_.load(std::memory_order_relaxed) != start) return false;
+        if (shared.size() != 0 || store_.shard_changed_locked(shard) > start) return false;
         shared.swap(mine);  // no key of this shard changed since the start: nothing to keep
         return true;
       });
@@ -285,7 +285,7 @@ class BlockStorageEngine::Loader {
         for (std::size_t i = begin; i < end; ++i) {
           const StoredKey& key = *entries[i].first;
           BlockValue& value = *entries[i].second;
-          if (store_.changed_since_locked(key, start)) continue;
+          if (store_.changed_since_locked(key, shard, start)) continue;
           auto [entry, inserted] = shared.find_or_insert(
               key, blocks.hasher()(key), [&] { return BlockMap::Table::Entry{key, std::move(value)}; });
           if (!inserted) entry->value = std::move(value);
