@@ -215,6 +215,11 @@ class BlockStorageEngine::Loader {
   // row is skipped, data valid UTF-8 or "".
   void build(const RowBatch& batch) {
     const BlockMap& blocks = store_.blocks_;
+    // First every row is checked and made into its block, then the blocks
+    // are inserted with the table slots of later ones prefetched: a large
+    // table is far bigger than the caches, and each insert would otherwise
+    // wait for its own two cache misses.
+    pending_.clear();
     for (const RawRow& raw : batch.rows) {
       const char* bytes = batch.bytes.data() + raw.offset;
       const std::uint32_t world = local_texts_.number({bytes, raw.world_size});
@@ -223,16 +228,23 @@ class BlockStorageEngine::Loader {
       if (id == StringInterner::kAbsent) continue;
       std::string_view data(bytes + raw.world_size + raw.id_size, raw.data_size);
       if (!common::is_valid_utf8(data)) data = {};
-
       const StoredKey key{world, raw.x, raw.y, raw.z};
       const std::uint64_t hash = blocks.hasher()(key);
-      BlockMap::Table& table = *tables_[blocks.shard_of_hash(hash)];
-      BlockValue value(id, data);
-      auto [entry, inserted] =
-          table.find_or_insert(key, hash, [&] { return BlockMap::Table::Entry{key, std::move(value)}; });
-      if (!inserted) entry->value = std::move(value);  // a later row of the same key wins
-      ++rows_;
+      pending_.push_back(Pending{hash, BlockMap::Table::Entry{key, BlockValue(id, data)}});
     }
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t i = 0; i < pending_.size(); ++i) {
+      if (i + kAhead < pending_.size()) {
+        const std::uint64_t later = pending_[i + kAhead].hash;
+        tables_[blocks.shard_of_hash(later)]->prefetch(later);
+      }
+      Pending& p = pending_[i];
+      BlockMap::Table& table = *tables_[blocks.shard_of_hash(p.hash)];
+      auto [entry, inserted] = table.find_or_insert(p.entry.key, p.hash, [&] { return std::move(p.entry); });
+      if (!inserted) entry->value = std::move(p.entry.value);  // a later row of the same key wins
+    }
+    rows_ += pending_.size();
+    pending_.clear();
   }
 
   std::size_t rows() const noexcept { return rows_; }
@@ -282,8 +294,14 @@ class BlockStorageEngine::Loader {
     }
   }
 
+  struct Pending {
+    std::uint64_t hash;
+    BlockMap::Table::Entry entry;
+  };
+
   BlockStorageEngine& store_;
   LocalTexts local_texts_;
+  std::vector<Pending> pending_;  // the blocks of the batch being built
   std::vector<std::unique_ptr<BlockMap::Table>> tables_;
   std::size_t rows_ = 0;
 };
