@@ -141,10 +141,11 @@ endif()
 # shows: every string must still cross as UTF-8.
 if(BUILD_TESTING AND NOT PROJECT_SANITIZE AND VORN_JUNIT_CONSOLE_JAR)
   function(vorn_binding_test name java backend classpath)
+    set(jvm_options ${ARGN})
     add_test(NAME ${name}
              COMMAND ${CMAKE_COMMAND} -E env LANG=C LC_ALL=C --unset=JAVA_TOOL_OPTIONS
                      --unset=VELLICOR_LIBRARY_PATH --unset=QUORVANE_LIBRARY_PATH --unset=VORN_LIBRARY_DIR
-                     ${java} --enable-native-access=ALL-UNNAMED
+                     ${java} --enable-native-access=ALL-UNNAMED ${jvm_options}
                      -Dtest.expected.backend=${backend}
                      -Dtest.binding.jar=${VORN_JAR}
                      -Dtest.binding.classpath=${classpath}
@@ -162,7 +163,8 @@ if(BUILD_TESTING AND NOT PROJECT_SANITIZE AND VORN_JUNIT_CONSOLE_JAR)
                     ${VORN_JAR}:${VORN_JNA_JAR})
   if(ffm_jdk AND NOT default_backend STREQUAL "ffm")
     # No JNA on the class path: the foreign-function back-end needs none.
-    vorn_binding_test(java_binding_ffm ${ffm_jdk}/bin/java ffm ${VORN_JAR})
+    # COMPAT makes the default charset follow LANG=C (US-ASCII) as on Java 17.
+    vorn_binding_test(java_binding_ffm ${ffm_jdk}/bin/java ffm ${VORN_JAR} -Dfile.encoding=COMPAT)
   endif()
   # A temporary directory really mounted noexec, where the machine allows
   # mounting (root with CAP_SYS_ADMIN); skipped elsewhere.
