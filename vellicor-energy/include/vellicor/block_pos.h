@@ -1,20 +1,16 @@
-// A block position without a world: three signed 32-bit coordinates,
-// compared and hashed as the triple.
+// The position of an energy node: the block position shared with the
+// redstone clock guard (common/block_pos.h), hashed as the triple with the
+// engine's seeded hash.
 #pragma once
 
 #include <cstdint>
 
+#include "common/block_pos.h"
 #include "vellicor/hashing.h"
 
 namespace vellicor {
 
-struct BlockPos {
-  std::int32_t x = 0;
-  std::int32_t y = 0;
-  std::int32_t z = 0;
-
-  friend bool operator==(const BlockPos&, const BlockPos&) = default;
-};
+using common::BlockPos;
 
 struct BlockPosHash {
   std::uint64_t seed;
