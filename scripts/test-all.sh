@@ -11,6 +11,7 @@ for preset in release debug tsan; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+echo "=== clang (thread-safety analysis)"; cmake --preset clang >/dev/null && cmake --build --preset clang -j "$jobs"
 # Extra checks that are not CTest tests (fuzzing, generated-table reproduction)
 # live in scripts/checks/, one executable script each.
 for check in scripts/checks/*.sh; do
