@@ -12,6 +12,7 @@
 #include <string_view>
 #include <utility>
 
+#include "common/allocation_failure.h"
 #include "common/hashing.h"
 
 namespace vellicor {
@@ -47,7 +48,7 @@ class BlockValue {
       if (size_ != 0) std::memcpy(inline_, data.data(), size_);
     } else {
       heap_ = static_cast<char*>(std::malloc(size_));
-      if (heap_ == nullptr) throw std::bad_alloc();
+      if (heap_ == nullptr) common::allocation_failed();
       std::memcpy(heap_, data.data(), size_);
     }
   }
