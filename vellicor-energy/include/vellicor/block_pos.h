@@ -1,23 +1,9 @@
-// The position of an energy node: the block position shared with the
-// redstone clock guard (common/block_pos.h), hashed as the triple with the
-// engine's seeded hash.
+// The energy network's block position is the one both libraries share.
 #pragma once
 
-#include <cstdint>
-
 #include "common/block_pos.h"
-#include "vellicor/hashing.h"
 
 namespace vellicor {
-
 using common::BlockPos;
-
-struct BlockPosHash {
-  std::uint64_t seed;
-  explicit BlockPosHash(std::uint64_t s) noexcept : seed(s) {}
-  std::uint64_t operator()(const BlockPos& p) const noexcept {
-    return hash_coords(seed, p.x, p.y, p.z);
-  }
-};
-
+using common::BlockPosHash;
 }  // namespace vellicor
