@@ -71,7 +71,8 @@ void BM_SumSaturating(benchmark::State& s) {
   run(s, [](std::span<const int32_t> v) { return vellicor::sum_saturating(v); });
 }
 
-// The same without AVX2, as on a CPU that lacks it.
+// The same with the portable loop instead of the wide path (AVX2 on x86-64,
+// NEON on aarch64), as on an x86-64 CPU without AVX2.
 void BM_SumSaturatingBaselineIsa(benchmark::State& s) {
   run(s, [](std::span<const int32_t> v) { return vellicor::sum_saturating(v, false); });
 }

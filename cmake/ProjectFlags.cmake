@@ -12,6 +12,9 @@ if(PROJECT_SANITIZE)
   add_link_options(-fsanitize=${PROJECT_SANITIZE})
 endif()
 
-# Warnings are errors in project code only (not in third-party headers).
+# Warnings apply to project code only (not to third-party headers); they are
+# errors when PROJECT_WARNINGS_AS_ERRORS is on (developer and CI presets), so
+# that a newer compiler's new warning cannot break a consumer's build.
 add_library(project_warnings INTERFACE)
-target_compile_options(project_warnings INTERFACE -Wall -Wextra -Werror)
+target_compile_options(project_warnings INTERFACE -Wall -Wextra
+                       $<$<BOOL:${PROJECT_WARNINGS_AS_ERRORS}>:-Werror>)

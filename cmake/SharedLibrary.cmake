@@ -10,7 +10,17 @@
 # `local: *;`, libstdc++ and libgcc linked statically and their symbols kept
 # local (--exclude-libs,ALL), unused sections dropped. In release builds an
 # ABI test reads the built library and fails on any other exported symbol or
-# any NEEDED entry outside ALLOWED_NEEDED.
+# any NEEDED entry outside ALLOWED_NEEDED and the C runtime, or on a glibc
+# symbol version newer than PROJECT_MAX_GLIBC_VERSION (when set).
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
+  set(PROJECT_C_RUNTIME_SONAMES libc.so.6 libm.so.6 ld-linux-aarch64.so.1)
+else()
+  set(PROJECT_C_RUNTIME_SONAMES libc.so.6 libm.so.6 ld-linux-x86-64.so.2)
+endif()
+if(PROJECT_GLIBC_COMPAT)
+  list(APPEND PROJECT_C_RUNTIME_SONAMES libpthread.so.0)
+endif()
+
 function(project_shared_library target)
   cmake_parse_arguments(ARG "" "EXPORTS_FILE" "SOURCES;EXTRA_EXPORTS;LINK;ALLOWED_NEEDED" ${ARGN})
 
@@ -46,10 +56,15 @@ function(project_shared_library target)
   target_link_libraries(${target} PRIVATE ${ARG_LINK} project_warnings)
 
   # The ABI test is only meaningful without sanitizer runtimes in NEEDED.
+  # Besides the listed libraries, the C runtime of the target is allowed:
+  # the loader of its architecture and, below glibc 2.34, libpthread.
   if(BUILD_TESTING AND NOT PROJECT_SANITIZE)
-    list(JOIN ARG_ALLOWED_NEEDED "," allowed)
+    set(allowed_needed ${ARG_ALLOWED_NEEDED} ${PROJECT_C_RUNTIME_SONAMES})
+    list(REMOVE_DUPLICATES allowed_needed)
+    list(JOIN allowed_needed "," allowed)
     add_test(NAME ${target}_abi
              COMMAND ${PROJECT_SOURCE_DIR}/tools/check_abi.sh
-                     $<TARGET_FILE:${target}> ${expected_file} ${allowed})
+                     $<TARGET_FILE:${target}> ${expected_file} ${allowed}
+                     ${PROJECT_MAX_GLIBC_VERSION})
   endif()
 endfunction()

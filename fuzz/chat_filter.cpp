@@ -1,4 +1,5 @@
-// libFuzzer target: arbitrary bytes into the chat filter (every search path,
+// libFuzzer target: arbitrary bytes into the UTF-8 validator (its block form
+// against its sequence-by-sequence form), the chat filter (every search path,
 // several rule sets) and the boss catalogue. On valid UTF-8 the lower-casing
 // must equal ICU's, and every answer must equal the one computed from ICU's
 // lower-cased text; on any input nothing may crash or read out of bounds.
@@ -10,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/utf8.h"
 #include "icu_reference.h"
 #include "quorvane/boss.h"
 #include "quorvane/chat_filter.h"
@@ -22,25 +24,6 @@ using quorvane::ChatFilterEngine;
 using quorvane::ChatFilterRule;
 using Strategy = ChatFilterEngine::Strategy;
 
-bool is_valid_utf8(std::string_view text) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const auto* end = p + text.size();
-  while (p < end) {
-    const unsigned char b = *p;
-    std::size_t n;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (b < 0x80) { ++p; continue; }
-    if (b >= 0xC2 && b <= 0xDF) n = 2;
-    else if (b >= 0xE0 && b <= 0xEF) { n = 3; if (b == 0xE0) lo = 0xA0; if (b == 0xED) hi = 0x9F; }
-    else if (b >= 0xF0 && b <= 0xF4) { n = 4; if (b == 0xF0) lo = 0x90; if (b == 0xF4) hi = 0x8F; }
-    else return false;
-    if (static_cast<std::size_t>(end - p) < n || p[1] < lo || p[1] > hi) return false;
-    for (std::size_t i = 2; i < n; ++i) if ((p[i] & 0xC0) != 0x80) return false;
-    p += n;
-  }
-  return true;
-}
-
 struct Fixture {
   std::vector<std::vector<std::string>> rules{
       ChatFilterRule{}.blocked_words,
@@ -51,7 +34,7 @@ struct Fixture {
   std::vector<std::pair<std::size_t, ChatFilterEngine>> engines;
   Fixture() {
     for (std::size_t r = 0; r < rules.size(); ++r) {
-      for (Strategy s : {Strategy::Automatic, Strategy::ByteScan, Strategy::LowercaseCopy}) {
+      for (Strategy s : {Strategy::Automatic, Strategy::Vector16, Strategy::ByteScan, Strategy::LowercaseCopy}) {
         engines.emplace_back(r, ChatFilterEngine(ChatFilterRule{rules[r]}, s));
       }
     }
@@ -83,7 +66,8 @@ const std::pair<std::string_view, BossType::Value> kBosses[] = {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const Fixture* fixture = new Fixture;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const bool valid = is_valid_utf8(text);
+  const bool valid = common::is_valid_utf8(text);
+  if (valid != common::utf8_detail::is_valid_scalar(text)) std::abort();
   const std::string ours = quorvane::full_lowercase(text);
   const BossType boss = BossType::from_id(text);
   if (!valid) {

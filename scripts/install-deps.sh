@@ -6,10 +6,18 @@ packages=(
   g++ cmake ninja-build
   libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev libicu-dev
   openjdk-17-jdk-headless
+  libjna-java junit5           # the Java binding's JNA back-end and its JUnit tests
   clang libclang-rt-14-dev     # libFuzzer
   unicode-data                 # the Unicode Character Database for the case-table generator
   binutils python3
+  g++-aarch64-linux-gnu        # compiling the NEON paths for aarch64
   locales                      # locale sources for the decimal-comma check
+  pkgconf                      # the installed-tree test builds through pkg-config
+  # The portable builds: Debian 11 sysroots, the aarch64 cross compiler, and
+  # qemu-user to run aarch64 tests.
+  mmdebstrap debian-archive-keyring
+  gcc-12-aarch64-linux-gnu g++-12-aarch64-linux-gnu
+  qemu-user
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# check_abi.sh <library.so> <expected-exports-file> <allowed,needed,sonames>
+# check_abi.sh <library.so> <expected-exports-file> <allowed,needed,sonames> [max-glibc]
 #
 # Fails when the library's dynamic symbol table defines any symbol other than
 # the expected exports, lacks one of them, or needs a shared library outside
 # the allowed list. Prints the newest GLIBC symbol version the library needs:
-# the oldest glibc a server must have to load it.
+# the oldest glibc a server must have to load it; fails if that is newer
+# than max-glibc (e.g. 2.17) when given. Uses only readelf, which reads any
+# architecture's ELF files.
 set -euo pipefail
-lib=$1 expected=$2 allowed=$3
+lib=$1 expected=$2 allowed=$3 max_glibc=${4:-}
 status=0
 
 actual=$(readelf --dyn-syms --wide "$lib" |
@@ -30,7 +32,17 @@ soname=$(readelf -d "$lib" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
 echo "SONAME: $soname"
 echo "NEEDED: $(readelf -d "$lib" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')"
 echo "exports: $(echo "$actual" | wc -l)"
-newest=$(objdump -T "$lib" | grep -o 'GLIBC_[0-9.]*' | sort -u -V | tail -1)
+# The version needs (.gnu.version_r) are what the loader checks.
+newest=$(readelf -V --wide "$lib" | grep -o 'Name: GLIBC_[0-9.]*' | sed 's/Name: //' |
+  sort -u -V | tail -1)
 echo "newest glibc symbol version required: ${newest:-none}"
+if [[ -n "$max_glibc" && -n "$newest" ]]; then
+  highest=$(printf '%s\n%s\n' "GLIBC_$max_glibc" "$newest" | sort -V | tail -1)
+  if [[ "$highest" != "GLIBC_$max_glibc" ]]; then
+    echo "needs $newest, newer than the supported GLIBC_$max_glibc:"
+    readelf --dyn-syms --wide "$lib" | grep -F "@$newest" || true
+    status=1
+  fi
+fi
 [[ "$soname" == "$(basename "$lib")" ]] || { echo "SONAME differs from file name"; status=1; }
 exit $status

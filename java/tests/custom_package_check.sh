@@ -14,7 +14,7 @@ bridge_pkg="net.suite_9.café"
 
 "$cmake" -S "$src" -B "$work" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" -DJAVA_HOME="$java_home" \
-  -DPROJECT_BUILD_BENCH=OFF -DBUILD_TESTING=ON \
+  -DPROJECT_BUILD_BENCH=OFF -DBUILD_TESTING=ON -DPROJECT_BUILD_JAVA=ON \
   -DVELLICOR_JNI_ENGINE_PACKAGE="$engine_pkg" -DVELLICOR_JNI_BRIDGE_PACKAGE="$bridge_pkg" >/dev/null
 "$cmake" --build "$work" --target vellicor_ffi vellicor_java_classes >/dev/null
 

@@ -14,6 +14,12 @@ code point >> SHIFT, names a block of stage 2; identical blocks are shared.
 Code points at or above LIMIT all have class 0 (maps to itself, not cased,
 not case-ignorable).
 
+The Unicode version is pinned: the script reads only the files of UCD
+UNICODE_VERSION, recognised by their SHA-256 digests (UnicodeData.txt names
+no version of its own), and refuses any other. The tables record the version
+(kUnicodeVersion). Moving to a new version means changing UNICODE_VERSION and
+the digests here, regenerating, and running the lower-casing tests.
+
 The output depends only on the input files, so running this again over the
 same UCD reproduces the committed file byte for byte.
 
@@ -24,6 +30,15 @@ import argparse
 import os
 import re
 import sys
+
+import hashlib
+
+UNICODE_VERSION = "15.0.0"
+UCD_SHA256 = {
+    "UnicodeData.txt": "806e9aed65037197f1ec85e12be6e8cd870fc5608b4de0fffd990f689f376a73",
+    "SpecialCasing.txt": "78b29c64b5840d25c11a9f31b665ee551b8a499eca6c70d770fcad7dd710f494",
+    "DerivedCoreProperties.txt": "d367290bc0867e6b484c68370530bdd1a08b6b32404601b8c7accaf83e05628d",
+}
 
 MAX_CP = 0x10FFFF
 SIGMA = 0x03A3
@@ -80,12 +95,28 @@ def utf8_len(cp):
     return 1 if cp < 0x80 else 2 if cp < 0x800 else 3 if cp < 0x10000 else 4
 
 
-def ucd_version(ucd):
-    with open(os.path.join(ucd, "DerivedCoreProperties.txt"), encoding="utf-8") as f:
-        m = re.search(r"DerivedCoreProperties-(\d+\.\d+\.\d+)\.txt", f.readline())
-    if not m:
-        sys.exit("cannot read the UCD version")
-    return m.group(1)
+def header_version(path, name):
+    """The version in a UCD file's first line, e.g. '# SpecialCasing-15.0.0.txt'."""
+    with open(path, encoding="utf-8") as f:
+        m = re.search(re.escape(name) + r"-(\d+\.\d+\.\d+)\.txt", f.readline())
+    return m.group(1) if m else None
+
+
+def check_ucd(ucd):
+    """Refuses input that is not the pinned UCD version."""
+    for name, digest in UCD_SHA256.items():
+        path = os.path.join(ucd, name)
+        stem = name[:-len(".txt")]
+        if stem != "UnicodeData":
+            found = header_version(path, stem)
+            if found != UNICODE_VERSION:
+                sys.exit(f"{path}: Unicode {found}, but the tables are pinned to {UNICODE_VERSION}")
+        with open(path, "rb") as f:
+            actual = hashlib.sha256(f.read()).hexdigest()
+        if actual != digest:
+            sys.exit(f"{path}: not the Unicode {UNICODE_VERSION} file (SHA-256 {actual}); "
+                     f"the tables are pinned to {UNICODE_VERSION}")
+    return UNICODE_VERSION
 
 
 def fmt_array(ctype, name, values, per_line):
@@ -208,7 +239,7 @@ def main():
     ap.add_argument("--ucd", default="/usr/share/unicode")
     ap.add_argument("--out", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "case_tables.h"))
     args = ap.parse_args()
-    version = ucd_version(args.ucd)
+    version = check_ucd(args.ucd)
     tables = build(args.ucd)
     text = render(tables, version)
     with open(args.out, "w", encoding="utf-8", newline="\n") as f:

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "case_tables.h"
+#include "common/utf8.h"
 
 namespace quorvane {
 namespace {
@@ -34,67 +35,10 @@ constexpr std::array<std::uint8_t, 128> kAsciiFlags = [] {
   return flags;
 }();
 
-struct Decoded {
-  char32_t cp;
-  unsigned length;  // bytes consumed; 1 for an ill-formed byte
-  bool valid;
-};
-
-// Well-formed UTF-8 as in the Unicode Standard's Table 3-7.
-inline Decoded decode(const unsigned char* p, const unsigned char* end) noexcept {
-  const unsigned char lead = p[0];
-  if (lead < 0x80) return {lead, 1, true};
-  unsigned length;
-  unsigned char lo = 0x80, hi = 0xBF;
-  char32_t cp;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    cp = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    cp = lead & 0x0F;
-    if (lead == 0xE0) lo = 0xA0;
-    if (lead == 0xED) hi = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    cp = lead & 0x07;
-    if (lead == 0xF0) lo = 0x90;
-    if (lead == 0xF4) hi = 0x8F;
-  } else {
-    return {lead, 1, false};
-  }
-  if (static_cast<std::size_t>(end - p) < length || p[1] < lo || p[1] > hi) return {lead, 1, false};
-  cp = (cp << 6) | (p[1] & 0x3F);
-  for (unsigned i = 2; i < length; ++i) {
-    if ((p[i] & 0xC0) != 0x80) return {lead, 1, false};
-    cp = (cp << 6) | (p[i] & 0x3F);
-  }
-  return {cp, length, true};
-}
-
-inline char* encode(char32_t cp, char* out) noexcept {
-  if (cp < 0x80) {
-    *out++ = static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    *out++ = static_cast<char>(0xC0 | (cp >> 6));
-    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    *out++ = static_cast<char>(0xE0 | (cp >> 12));
-    *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    *out++ = static_cast<char>(0xF0 | (cp >> 18));
-    *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-  }
-  return out;
-}
-
 inline std::uint8_t flags_at(const unsigned char* p, const unsigned char* end, unsigned* length) noexcept {
-  const Decoded d = decode(p, end);
+  const common::Utf8Step d = common::decode_utf8(p, end);
   *length = d.length;
-  return d.valid ? t::kClassFlags[class_of(d.cp)] : kIllFormed;
+  return d.valid ? t::kClassFlags[class_of(d.code_point)] : kIllFormed;
 }
 
 // The second half of Final_Sigma: is the sigma followed by zero or more
@@ -130,23 +74,23 @@ std::size_t full_lowercase_into(std::string_view text, char* out) noexcept {
       ++p;
       continue;
     }
-    const Decoded d = decode(p, end);
+    const common::Utf8Step d = common::decode_utf8(p, end);
     p += d.length;
     if (!d.valid) {
       *out++ = static_cast<char>(byte);
       after_cased = false;
       continue;
     }
-    const unsigned cls = class_of(d.cp);
+    const unsigned cls = class_of(d.code_point);
     const std::uint8_t flags = t::kClassFlags[cls];
-    if (d.cp == kCapitalSigma) {
-      out = encode(after_cased && !followed_by_cased(p, end) ? kFinalSigma : kSmallSigma, out);
+    if (d.code_point == kCapitalSigma) {
+      out = common::encode_utf8(after_cased && !followed_by_cased(p, end) ? kFinalSigma : kSmallSigma, out);
     } else if (t::kClassKind[cls] == 0) {
-      out = encode(static_cast<char32_t>(static_cast<std::int32_t>(d.cp) + t::kClassValue[cls]), out);
+      out = common::encode_utf8(static_cast<char32_t>(static_cast<std::int32_t>(d.code_point) + t::kClassValue[cls]), out);
     } else {
       const auto value = static_cast<std::uint32_t>(t::kClassValue[cls]);
       const char32_t* mapping = &t::kMultiMapping[value / 4];
-      for (std::uint32_t i = 0; i < value % 4; ++i) out = encode(mapping[i], out);
+      for (std::uint32_t i = 0; i < value % 4; ++i) out = common::encode_utf8(mapping[i], out);
     }
     if (!(flags & kCaseIgnorable)) after_cased = (flags & kCased) != 0;
   }

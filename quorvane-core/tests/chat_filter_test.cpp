@@ -7,6 +7,7 @@
 #include "alloc_counter.h"
 #include "chat_corpus.h"
 #include "icu_reference.h"
+#include "server_chat_corpus.h"
 
 namespace quorvane {
 namespace {
@@ -16,10 +17,12 @@ using Strategy = ChatFilterEngine::Strategy;
 class ChatFilterEveryPath : public ::testing::TestWithParam<Strategy> {};
 
 INSTANTIATE_TEST_SUITE_P(, ChatFilterEveryPath,
-                         ::testing::Values(Strategy::Automatic, Strategy::ByteScan, Strategy::LowercaseCopy),
+                         ::testing::Values(Strategy::Automatic, Strategy::Vector16, Strategy::ByteScan,
+                                           Strategy::LowercaseCopy),
                          [](const auto& info) {
                            switch (info.param) {
                              case Strategy::Automatic: return "Automatic";
+                             case Strategy::Vector16: return "Vector16";
                              case Strategy::ByteScan: return "ByteScan";
                              default: return "LowercaseCopy";
                            }
@@ -33,6 +36,25 @@ TEST(ChatFilterRule, DefaultWordsInOrder) {
   EXPECT_TRUE(ChatFilterEngine(rule, Strategy::ByteScan).uses_byte_scan());
   EXPECT_FALSE(ChatFilterEngine(rule, Strategy::LowercaseCopy).uses_byte_scan());
   EXPECT_FALSE(ChatFilterEngine(ChatFilterRule{{"hacks", "señal"}}).uses_byte_scan());
+}
+
+// Which scan serves which rule set: the block scans take up to 16 ASCII
+// words of up to 32 bytes; the widest one only where the CPU has AVX2.
+TEST(ChatFilterRule, ScanChosenForTheRuleAndTheCpu) {
+  const bool avx2 =
+#if defined(__x86_64__)
+      __builtin_cpu_supports("avx2");
+#else
+      false;
+#endif
+  EXPECT_EQ(ChatFilterEngine().scan_name(), avx2 ? "vector32-avx2" : "vector16");
+  EXPECT_EQ(ChatFilterEngine({}, Strategy::Vector16).scan_name(), "vector16");
+  EXPECT_EQ(ChatFilterEngine({}, Strategy::ByteScan).scan_name(), "byte-scan");
+  EXPECT_EQ(ChatFilterEngine({}, Strategy::LowercaseCopy).scan_name(), "lowercase-copy");
+  EXPECT_EQ(ChatFilterEngine(ChatFilterRule{{std::string(33, 'a')}}).scan_name(), "byte-scan");
+  EXPECT_EQ(ChatFilterEngine(ChatFilterRule{std::vector<std::string>(17, "ab")}, Strategy::Vector16).scan_name(),
+            "byte-scan");
+  EXPECT_EQ(ChatFilterEngine(ChatFilterRule{{"ñ"}}).scan_name(), "lowercase-copy");
 }
 
 TEST_P(ChatFilterEveryPath, DefaultRuleCases) {
@@ -132,15 +154,41 @@ TEST_P(ChatFilterEveryPath, AgreesWithIcuOnCorpora) {
   }
 }
 
-// Every word at every position of messages around the sixteen-byte block
-// size, and the same word cut short at the message's end.
+// The benchmark's corpus, every line: spam, colour codes, accents, emoji,
+// Greek with final sigma, blocked words in mixed case and the evasions.
+TEST_P(ChatFilterEveryPath, AgreesWithIcuOnEveryLineOfTheServerCorpus) {
+  static const auto* corpus = new std::vector<std::string>(testing::make_server_chat_corpus(100000, 2025));
+  static const auto* expected = [] {
+    auto* answers = new std::vector<std::optional<std::string>>;
+    for (const std::string& line : *corpus) {
+      answers->push_back(testing::icu_blocked_word(ChatFilterRule{}.blocked_words, line));
+    }
+    return answers;
+  }();
+  const ChatFilterEngine engine({}, GetParam());
+  int mismatches = 0;
+  std::size_t hits = 0;
+  for (std::size_t i = 0; i < corpus->size(); ++i) {
+    const auto found = engine.inspect_message((*corpus)[i]);
+    hits += found.has_value();
+    if (found != (*expected)[i] && ++mismatches <= 5) ADD_FAILURE() << "line " << i << ": '" << (*corpus)[i] << "'";
+  }
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_GT(hits, 1500u);  // the corpus holds blocked words: the answers are not all "none"
+}
+
+// Every word at every position of messages up to 100 bytes (across the
+// 16- and 32-byte blocks, the blocks read in place and the rest of the
+// message gathered apart, messages shorter than one block), capitalised or
+// not, and the same word cut short at the message's end; "killaura" also
+// spelled with the Kelvin sign, which the block scans must notice anywhere.
 TEST_P(ChatFilterEveryPath, WordAtEveryPositionNearBlockEdges) {
-  const std::vector<std::string> words{"abcdefghijklmnop", "killaura", "z"};
+  const std::vector<std::string> words{"0123456789qwertyuiopasdfghjklxcv", "abcdefghijklmnop", "killaura", "z"};
   const ChatFilterEngine engine(ChatFilterRule{words}, GetParam());
   for (const std::string& word : words) {
     std::string upper = word;
-    for (char& c : upper) c = static_cast<char>(c - 32);
-    for (std::size_t n = word.size(); n <= 50; ++n) {
+    for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    for (std::size_t n = word.size(); n <= 100; ++n) {
       for (std::size_t at = 0; at + word.size() <= n; ++at) {
         std::string message(n, '.');
         message.replace(at, word.size(), at % 2 ? upper : word);
@@ -148,6 +196,12 @@ TEST_P(ChatFilterEveryPath, WordAtEveryPositionNearBlockEdges) {
         if (at + word.size() == n && word.size() > 1) {
           message.pop_back();
           EXPECT_FALSE(engine.inspect_message(message)) << message;
+        }
+        if (word == "killaura") {
+          std::string kelvin(n, '.');
+          kelvin.replace(at, word.size(), "\u212Aillau");  // as long as the word: ends in "ra" past it
+          kelvin.insert(at + word.size(), "ra");
+          EXPECT_EQ(engine.inspect_message(kelvin), word) << kelvin;
         }
       }
     }

@@ -1,10 +1,13 @@
 // ICU as the reference for Unicode lower-casing: root locale, full mappings.
 #pragma once
 
+#include <unicode/uchar.h>
 #include <unicode/ustring.h>
+#include <unicode/uversion.h>
 #include <unicode/utypes.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,6 +56,31 @@ inline std::string icu_lowercase(std::string_view text) {
   out.resize(static_cast<std::size_t>(length8));
   return out;
 }
+
+// Whether ICU's lower-casing of a code point can be held against tables of
+// Unicode `tables`: ICU must have the code point assigned (an ICU older than
+// the tables reports later additions unassigned and leaves them as they are),
+// and the code point must be no newer than the tables (a newer ICU knows
+// characters the tables do not). `age` is the version that assigned it.
+inline bool icu_comparable(bool icu_unassigned, const UVersionInfo age, const UVersionInfo tables) {
+  if (icu_unassigned) return false;
+  return std::memcmp(age, tables, U_MAX_VERSION_LENGTH) <= 0;
+}
+
+// icu_comparable for this machine's ICU and tables of Unicode `tables` (a
+// version text such as "15.0.0").
+class IcuCoverage {
+ public:
+  explicit IcuCoverage(const char* tables) { u_versionFromString(tables_, tables); }
+  bool comparable(char32_t cp) const {
+    UVersionInfo age;
+    u_charAge(static_cast<UChar32>(cp), age);
+    return icu_comparable(u_charType(static_cast<UChar32>(cp)) == U_UNASSIGNED, age, tables_);
+  }
+
+ private:
+  UVersionInfo tables_;
+};
 
 // The filter's answer computed from ICU's lower-casing: the first word, in
 // list order, that occurs in the lower-cased message.

@@ -15,21 +15,43 @@ using testing::utf8;
 
 constexpr bool is_surrogate(char32_t cp) { return cp >= 0xD800 && cp <= 0xDFFF; }
 
-TEST(FullLowercase, TablesAndIcuShareTheUnicodeVersion) {
-  UVersionInfo version;
-  u_getUnicodeVersion(version);
-  char text[U_MAX_VERSION_STRING_LENGTH];
-  u_versionToString(version, text);
-  // u_versionToString drops trailing ".0" parts.
-  EXPECT_EQ(std::string(unicode_case_tables_version()).rfind(text, 0), 0u)
-      << "tables " << unicode_case_tables_version() << ", ICU " << text
-      << ": compare only code points assigned in both";
+// The machine's ICU may implement another Unicode version than the tables:
+// code points it does not know, or knows only from a later version, are
+// left out of the comparisons below rather than failing them.
+TEST(FullLowercase, IcuComparisonSkipsWhatOneSideDoesNotKnow) {
+  struct Case {
+    const char* name;
+    bool unassigned;
+    const char* age;
+    const char* tables;
+    bool comparable;
+  };
+  const Case cases[] = {
+      {"assigned in both", false, "6.1", "15.0.0", true},
+      {"assigned in the tables' own version", false, "15.0", "15.0.0", true},
+      {"unassigned in an older ICU", true, "0.0", "15.0.0", false},
+      {"added after the tables, known to a newer ICU", false, "15.1", "15.0.0", false},
+  };
+  for (const Case& c : cases) {
+    UVersionInfo age, tables;
+    u_versionFromString(age, c.age);
+    u_versionFromString(tables, c.tables);
+    EXPECT_EQ(testing::icu_comparable(c.unassigned, age, tables), c.comparable) << c.name;
+  }
+  // What this machine's ICU leaves to compare: nearly every code point
+  // (assigned characters and private use) under any recent ICU.
+  const testing::IcuCoverage coverage(unicode_case_tables_version().data());
+  std::size_t comparable = 0;
+  for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) comparable += coverage.comparable(cp);
+  EXPECT_GT(comparable, 250000u);
+  EXPECT_TRUE(coverage.comparable(U'\u03A3'));
 }
 
 TEST(FullLowercase, EveryCodePointAloneMatchesIcu) {
+  const testing::IcuCoverage coverage(unicode_case_tables_version().data());
   int mismatches = 0;
   for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
-    if (is_surrogate(cp)) continue;
+    if (is_surrogate(cp) || !coverage.comparable(cp)) continue;
     const std::string text = utf8(cp);
     const std::string ours = full_lowercase(text);
     const std::string icu = icu_lowercase(text);
@@ -44,9 +66,10 @@ TEST(FullLowercase, EveryCodePointAloneMatchesIcu) {
 // ("AΣXB") and after the sigma at the end ("AΣX"). Spaces keep the four apart.
 TEST(FullLowercase, EveryCodePointAsFinalSigmaContextMatchesIcu) {
   const std::string sigma = "\u03A3";
+  const testing::IcuCoverage coverage(unicode_case_tables_version().data());
   int mismatches = 0;
   for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
-    if (is_surrogate(cp) || cp == 0) continue;
+    if (is_surrogate(cp) || cp == 0 || !coverage.comparable(cp)) continue;
     const std::string x = utf8(cp);
     const std::string text = x + sigma + " A" + x + sigma + " A" + sigma + x + "B A" + sigma + x;
     if (full_lowercase(text) != icu_lowercase(text) && ++mismatches <= 10) {

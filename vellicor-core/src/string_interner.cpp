@@ -1,5 +1,7 @@
 #include "vellicor/string_interner.h"
 
+#include "common/allocation_failure.h"
+
 #include <bit>
 #include <cstring>
 #include <mutex>
@@ -36,7 +38,7 @@ std::uint32_t StringInterner::intern(std::string_view text) {
   const std::uint64_t h = hash(text);
   std::unique_lock lock(mutex_);
   if (const auto* entry = index_.find(text, h)) return entry->value;
-  if (count_ == kAbsent || text.size() > UINT32_MAX) throw std::bad_alloc();
+  if (count_ == kAbsent || text.size() > UINT32_MAX) common::allocation_failed();
 
   const std::uint32_t number = count_;
   const int chunk = chunk_of(number);

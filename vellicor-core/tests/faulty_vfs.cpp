@@ -91,7 +91,9 @@ sqlite3_io_methods io_methods = {
     f_unfetch,
 };
 
-int v_open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* out_flags) {
+// The name is spelt const char* rather than sqlite3_filename (SQLite 3.41+,
+// the same type) so that the tests also build against older SQLite headers.
+int v_open(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* out_flags) {
   auto* file = reinterpret_cast<FaultyFile*>(f);
   file->real = reinterpret_cast<sqlite3_file*>(file + 1);
   file->main_db = (flags & SQLITE_OPEN_MAIN_DB) != 0;

@@ -4,6 +4,10 @@
 #include <cstddef>
 #include <limits>
 
+#if defined(__aarch64__)
+#include <arm_neon.h>
+#endif
+
 namespace vellicor {
 
 namespace {
@@ -41,8 +45,8 @@ struct BlockReach {
 // block, which is |v| for v >= 0 and |v| - 1 for v < 0. The OR is at least
 // each of its operands, so every |v| is at most OR + 1 and a partial sum of k
 // values lies within k * (OR + 1) of zero. Shift, xor and or are all
-// baseline SSE2 operations, and there is no carried dependency, so the loop
-// vectorises on any x86-64.
+// baseline SSE2 (and NEON) operations, and there is no carried dependency, so
+// the loop vectorises on any x86-64 or aarch64.
 [[gnu::always_inline]] inline BlockReach measure_block(const int32_t* values,
                                                        size_t count) noexcept {
   int64_t total = 0;
@@ -56,18 +60,57 @@ struct BlockReach {
   return {total, reach, -reach};
 }
 
+BlockReach measure_block_baseline(const int32_t* values, size_t count) noexcept {
+  return measure_block(values, count);
+}
+
+#if defined(__x86_64__)
 // The same pass compiled for AVX2, used only after a run-time CPU check.
 // Chosen by hand rather than through an ifunc: an ifunc resolver runs during
 // relocation, before a sanitizer runtime is ready, and this way tests can
 // run both versions on any machine.
-__attribute__((target("avx2"))) BlockReach measure_block_avx2(const int32_t* values,
+__attribute__((target("avx2"))) BlockReach measure_block_wide(const int32_t* values,
                                                               size_t count) noexcept {
   return measure_block(values, count);
 }
 
-BlockReach measure_block_baseline(const int32_t* values, size_t count) noexcept {
+bool cpu_has_wide_path() noexcept {
+  __builtin_cpu_init();  // idempotent; needed if called before constructors ran
+  return __builtin_cpu_supports("avx2");
+}
+#elif defined(__aarch64__)
+// The same pass written with NEON, which every aarch64 core has: four values
+// a step, the totals widened into two 64-bit lanes by a pairwise
+// add-accumulate, so that no lane can overflow within a block.
+BlockReach measure_block_wide(const int32_t* values, size_t count) noexcept {
+  int64x2_t totals = vdupq_n_s64(0);
+  uint32x4_t magnitudes = vdupq_n_u32(0);
+  size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const int32x4_t v = vld1q_s32(values + i);
+    totals = vpadalq_s32(totals, v);
+    magnitudes = vorrq_u32(magnitudes, vreinterpretq_u32_s32(veorq_s32(v, vshrq_n_s32(v, 31))));
+  }
+  int64_t total = vaddvq_s64(totals);
+  uint32_t magnitude = vgetq_lane_u32(magnitudes, 0) | vgetq_lane_u32(magnitudes, 1) |
+                       vgetq_lane_u32(magnitudes, 2) | vgetq_lane_u32(magnitudes, 3);
+  for (; i < count; ++i) {
+    const int32_t v = values[i];
+    total += v;
+    magnitude |= static_cast<uint32_t>(v ^ (v >> 31));
+  }
+  const int64_t reach = static_cast<int64_t>(count) * (static_cast<int64_t>(magnitude) + 1);
+  return {total, reach, -reach};
+}
+
+bool cpu_has_wide_path() noexcept { return true; }
+#else
+BlockReach measure_block_wide(const int32_t* values, size_t count) noexcept {
   return measure_block(values, count);
 }
+
+bool cpu_has_wide_path() noexcept { return false; }
+#endif
 
 using MeasureFn = BlockReach (*)(const int32_t*, size_t) noexcept;
 
@@ -102,20 +145,15 @@ int32_t sum_saturating_by_blocks(std::span<const int32_t> values, MeasureFn meas
   return static_cast<int32_t>(sum);
 }
 
-bool cpu_has_avx2() noexcept {
-  __builtin_cpu_init();  // idempotent; needed if called before constructors ran
-  return __builtin_cpu_supports("avx2");
-}
-
 }  // namespace
 
 int32_t sum_saturating_stepwise(std::span<const int32_t> values, int32_t start) noexcept {
   return static_cast<int32_t>(stepwise(values.data(), values.size(), start));
 }
 
-int32_t sum_saturating(std::span<const int32_t> values, bool allow_avx2) noexcept {
-  return sum_saturating_by_blocks(values, allow_avx2 && cpu_has_avx2() ? measure_block_avx2
-                                                                       : measure_block_baseline);
+int32_t sum_saturating(std::span<const int32_t> values, bool allow_wide) noexcept {
+  return sum_saturating_by_blocks(values, allow_wide && cpu_has_wide_path() ? measure_block_wide
+                                                                            : measure_block_baseline);
 }
 
 int32_t sum_saturating(std::span<const int32_t> values) noexcept {

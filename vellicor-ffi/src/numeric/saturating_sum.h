@@ -16,11 +16,12 @@ int32_t sum_saturating_stepwise(std::span<const int32_t> values, int32_t start =
 // Same result as sum_saturating_stepwise(values) for every input, faster:
 // blocks whose partial sums cannot reach a bound from the current running
 // sum are added in one wide pass; only the others go step by step.
-// Uses AVX2 when the CPU has it.
+// Measures blocks with the wide path: AVX2 on x86-64 when the CPU has it
+// (checked at run time), NEON on aarch64 (every aarch64 core has it).
 int32_t sum_saturating(std::span<const int32_t> values) noexcept;
 
-// The same, with AVX2 only if allowed and available: lets tests cover the
-// baseline x86-64 code on machines that have AVX2.
-int32_t sum_saturating(std::span<const int32_t> values, bool allow_avx2) noexcept;
+// The same, with the wide path only if allowed and available, else the
+// portable loop: lets tests and benchmarks cover both on one machine.
+int32_t sum_saturating(std::span<const int32_t> values, bool allow_wide) noexcept;
 
 }  // namespace vellicor

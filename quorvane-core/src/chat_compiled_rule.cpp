@@ -1,0 +1,91 @@
+#include "chat_compiled_rule.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "chat_scans.h"
+
+namespace quorvane::chat {
+namespace {
+
+using Strategy = ChatFilterEngine::Strategy;
+
+bool is_ascii(std::string_view word) {
+  return std::all_of(word.begin(), word.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+void set_pair(CompiledRule& rule, unsigned bit) { rule.pair_ends[bit / 64] |= std::uint64_t{1} << (bit % 64); }
+
+void compile_byte_scan(CompiledRule& rule) {
+  for (std::size_t i = 0; i < rule.words.size(); ++i) {
+    const std::string& w = rule.words[i];
+    ScanWord sw{0, 0, static_cast<std::uint32_t>(w.size()), static_cast<std::uint32_t>(i)};
+    const std::size_t tail = std::min<std::size_t>(w.size(), 8);
+    for (std::size_t k = w.size() - tail; k < w.size(); ++k) {
+      sw.tail = (sw.tail << 8) | static_cast<unsigned char>(w[k]);
+    }
+    sw.mask = tail == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * tail)) - 1;
+    rule.scan_words.push_back(sw);
+    rule.long_words |= w.size() > 8;
+    const unsigned last = static_cast<unsigned char>(w.back());
+    if (w.size() == 1) {
+      for (unsigned before = 0; before <= kOther; ++before) set_pair(rule, before << 8 | last);
+    } else {
+      set_pair(rule, static_cast<unsigned>(static_cast<unsigned char>(w[w.size() - 2])) << 8 | last);
+    }
+  }
+}
+
+bool compile_vector_plan(CompiledRule& rule) {
+  if (rule.words.size() > kVectorWordsMax) return false;
+  for (const std::string& w : rule.words) {
+    if (w.size() > kVectorWordMax) return false;
+  }
+  for (std::size_t i = 0; i < rule.words.size(); ++i) {
+    const std::string& w = rule.words[i];
+    VectorWord& vw = rule.vector.words[i];
+    vw.first_lanes.fill(static_cast<std::uint8_t>(w.front() | 0x20));
+    vw.last_lanes.fill(static_cast<std::uint8_t>(w.back() | 0x20));
+    vw.length = static_cast<std::uint32_t>(w.size());
+    std::memcpy(vw.bytes.data(), w.data(), w.size());
+    rule.vector.max_length = std::max(rule.vector.max_length, w.size());
+  }
+  rule.vector.count = rule.words.size();
+  return true;
+}
+
+}  // namespace
+
+CompiledRule compile_rule(const std::vector<std::string>& blocked_words, Strategy strategy) {
+  CompiledRule rule;
+  const auto first_empty = std::find_if(blocked_words.begin(), blocked_words.end(),
+                                        [](const std::string& w) { return w.empty(); });
+  rule.words.assign(blocked_words.begin(), first_empty);
+  rule.searched = rule.words.size();
+
+  rule.byte_scan = std::all_of(rule.words.begin(), rule.words.end(),
+                               [](const std::string& w) { return is_ascii(w) && w.size() <= kRingSize; });
+  if (strategy == Strategy::LowercaseCopy || !rule.byte_scan) {
+    rule.byte_scan = rule.byte_scan && strategy != Strategy::LowercaseCopy;
+    rule.kernel = scan_lowercase_copy;
+    rule.kernel_name = "lowercase-copy";
+    return rule;
+  }
+  // The block scans hand messages with U+212A or U+0130 to the byte scan, so
+  // its tables are built whichever scan serves the rule.
+  compile_byte_scan(rule);
+  rule.kernel = scan_bytes;
+  rule.kernel_name = "byte-scan";
+  if (strategy == Strategy::ByteScan || !compile_vector_plan(rule)) return rule;
+  rule.kernel = scan_vector16;
+  rule.kernel_name = "vector16";
+#if defined(__x86_64__)
+  if (strategy == Strategy::Automatic && cpu_has_avx2()) {
+    rule.kernel = scan_vector32_avx2;
+    rule.kernel_name = "vector32-avx2";
+  }
+#endif
+  return rule;
+}
+
+}  // namespace quorvane::chat

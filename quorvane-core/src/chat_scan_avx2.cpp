@@ -1,0 +1,180 @@
+// The block scan with AVX2, for x86-64 CPUs that have it: thirty-two
+// starting positions at a time while the reads stay inside the message, then
+// sixteen at a time over the rest, whose bytes are gathered into registers
+// (zeros past the message's end) without a trip through memory. Only the
+// functions between the target pragmas use AVX2, and all of them are local to
+// this file but scan_vector32_avx2, so no AVX2 code can stand in for a
+// function that other files share; the engine calls in only after
+// cpu_has_avx2().
+#if defined(__x86_64__)
+
+#include <immintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "chat_compiled_rule.h"
+#include "chat_scans.h"
+
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+// Vector values pass between functions of this file only, all compiled for
+// AVX2, so the calling convention for them is never in doubt.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+#include "chat_block_scan.h"
+
+namespace quorvane::chat {
+namespace {
+
+struct ByteVector32 {
+  static constexpr std::size_t kLanes = 32;
+  __m256i v;
+
+  static ByteVector32 load(const unsigned char* p) noexcept {
+    return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))};
+  }
+  static ByteVector32 splat(std::uint8_t b) noexcept { return {_mm256_set1_epi8(static_cast<char>(b))}; }
+  static ByteVector32 zero() noexcept { return {_mm256_setzero_si256()}; }
+  ByteVector32 operator|(ByteVector32 b) const noexcept { return {_mm256_or_si256(v, b.v)}; }
+  ByteVector32 operator&(ByteVector32 b) const noexcept { return {_mm256_and_si256(v, b.v)}; }
+  static ByteVector32 equal(ByteVector32 a, ByteVector32 b) noexcept { return {_mm256_cmpeq_epi8(a.v, b.v)}; }
+  static std::uint32_t lane_bits(ByteVector32 mask) noexcept {
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(mask.v));
+  }
+};
+
+struct ByteVector16Vex {
+  static constexpr std::size_t kLanes = 16;
+  __m128i v;
+
+  static ByteVector16Vex load(const unsigned char* p) noexcept {
+    return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))};
+  }
+  static ByteVector16Vex splat(std::uint8_t b) noexcept { return {_mm_set1_epi8(static_cast<char>(b))}; }
+  static ByteVector16Vex zero() noexcept { return {_mm_setzero_si128()}; }
+  ByteVector16Vex operator|(ByteVector16Vex b) const noexcept { return {_mm_or_si128(v, b.v)}; }
+  ByteVector16Vex operator&(ByteVector16Vex b) const noexcept { return {_mm_and_si128(v, b.v)}; }
+  static ByteVector16Vex equal(ByteVector16Vex a, ByteVector16Vex b) noexcept {
+    return {_mm_cmpeq_epi8(a.v, b.v)};
+  }
+  static std::uint32_t lane_bits(ByteVector16Vex mask) noexcept {
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(mask.v));
+  }
+};
+
+// Byte k of the shuffle control that moves lane s + k to lane k: s + k while
+// it is below 16, then 0x80, which makes the lane zero.
+alignas(64) constexpr std::uint8_t kSlide[16 + 2 * kVectorWordMax + 16] = {
+    0,    1,    2,    3,    4,    5,    6,    7,    8,    9,    10,   11,   12,   13,   14,   15,
+    0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80,
+    0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80,
+    0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80,
+    0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80,
+};
+
+template <class T>
+T load_scalar(const unsigned char* p) noexcept {
+  T value;
+  std::memcpy(&value, p, sizeof value);
+  return value;
+}
+
+// The first n < 16 bytes of the message in one register, zeros after them,
+// read with loads that stay inside the message (overlapping ones put the same
+// bytes in the same places).
+__m128i gather_short(const unsigned char* p, std::size_t n) noexcept {
+  unsigned __int128 value = 0;
+  if (n >= 8) {
+    value = load_scalar<std::uint64_t>(p) |
+            static_cast<unsigned __int128>(load_scalar<std::uint64_t>(p + n - 8)) << (8 * (n - 8));
+  } else if (n >= 4) {
+    value = load_scalar<std::uint32_t>(p) |
+            static_cast<std::uint64_t>(load_scalar<std::uint32_t>(p + n - 4)) << (8 * (n - 4));
+  } else if (n > 0) {
+    value = static_cast<std::uint64_t>(p[0]) | static_cast<std::uint64_t>(p[n / 2]) << (8 * (n / 2)) |
+            static_cast<std::uint64_t>(p[n - 1]) << (8 * (n - 1));
+  }
+  return _mm_set_epi64x(static_cast<long long>(static_cast<std::uint64_t>(value >> 64)),
+                        static_cast<long long>(static_cast<std::uint64_t>(value)));
+}
+
+std::size_t run_avx2(const VectorPlan& plan, const unsigned char* text, std::size_t n, bool* lead_seen) noexcept {
+  BlockScan<ByteVector32> wide(plan, text, n, plan.count);
+  const auto in_place32 = [text](std::size_t o) noexcept { return ByteVector32::load(text + o); };
+  std::size_t at = 0;
+  for (; at + wide.reach() <= n; at += ByteVector32::kLanes) {
+    if (wide.block(at, in_place32)) return 0;
+  }
+  *lead_seen = wide.lead_seen();
+  if (at == n) return wide.best();
+
+  // The rest, sixteen positions at a time. A read from position o takes
+  // the sixteen bytes from min(o, n - 16), inside the message, and moves them
+  // down by what that is short of o, zeros coming in: no branch on where the
+  // message ends. A message under sixteen bytes is first gathered into a
+  // register.
+  BlockScan<ByteVector16Vex> narrow(plan, text, n, wide.best());
+  const auto slide = [](std::size_t by) noexcept {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kSlide + by));
+  };
+  if (n >= 16) {
+    const std::size_t last = n - 16;
+    const auto padded = [text, last, &slide](std::size_t o) noexcept -> ByteVector16Vex {
+      const std::size_t from = o < last ? o : last;
+      return {_mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from)), slide(o - from))};
+    };
+    for (std::size_t origin = at; origin < n; origin += ByteVector16Vex::kLanes) {
+      if (narrow.block(origin, padded)) return 0;
+    }
+  } else {
+    const __m128i all = gather_short(text, n);
+    const auto padded = [all, &slide](std::size_t o) noexcept -> ByteVector16Vex {
+      return {_mm_shuffle_epi8(all, slide(o))};
+    };
+    if (n != 0 && narrow.block(0, padded)) return 0;
+  }
+  *lead_seen = *lead_seen || narrow.lead_seen();
+  return narrow.best();
+}
+
+}  // namespace
+
+// Compiled for AVX2 like the scan it runs; reached only through the kernel
+// pointer that compile_rule sets after cpu_has_avx2().
+std::size_t scan_vector32_avx2(const CompiledRule& rule, std::string_view message) noexcept {
+  bool lead_seen = false;
+  const std::size_t best =
+      run_avx2(rule.vector, reinterpret_cast<const unsigned char*>(message.data()), message.size(), &lead_seen);
+  // What the block scan found stays found (the exceptions only add letters),
+  // but a word it missed may run through one of them.
+  if (best != 0 && lead_seen && has_ascii_lowering_exception(message)) return scan_bytes(rule, message);
+  return best;
+}
+
+}  // namespace quorvane::chat
+
+#pragma GCC diagnostic pop
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+namespace quorvane::chat {
+
+bool cpu_has_avx2() noexcept {
+  __builtin_cpu_init();  // may run before the constructor that fills in the CPU model
+  return __builtin_cpu_supports("avx2");
+}
+
+}  // namespace quorvane::chat
+
+#endif  // __x86_64__
