@@ -32,7 +32,8 @@ TEST(StringInterner, OneNumberPerTextAcrossChunks) {
   EXPECT_EQ(texts.text(world).data(), first.data());
 }
 
-// Threads interning the same texts at once agree on every number.
+// Threads interning the same texts at once agree on every number, and find
+// what they interned while the index grows under them.
 TEST(StringInterner, ConcurrentInternsAgree) {
   StringInterner texts(3);
   constexpr int kThreads = 4, kTexts = 2000;
@@ -44,6 +45,8 @@ TEST(StringInterner, ConcurrentInternsAgree) {
         const int i = (k * 7 + t * 131) % kTexts;  // each thread in its own order
         seen[t][i] = texts.intern("machine_" + std::to_string(i));
         EXPECT_EQ(texts.text(seen[t][i]), "machine_" + std::to_string(i));
+        // Found again while the other threads make the index grow.
+        EXPECT_EQ(texts.find("machine_" + std::to_string(i)), seen[t][i]);
       }
     });
   }
