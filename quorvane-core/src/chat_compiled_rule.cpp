@@ -48,6 +48,10 @@ bool compile_vector_plan(CompiledRule& rule) {
     vw.last_lanes.fill(static_cast<std::uint8_t>(w.back() | 0x20));
     vw.length = static_cast<std::uint32_t>(w.size());
     std::memcpy(vw.bytes.data(), w.data(), w.size());
+    const std::size_t head = std::min<std::size_t>(w.size(), 8);
+    vw.head = 0;
+    std::memcpy(&vw.head, w.data(), head);  // the block scans run on little-endian CPUs
+    vw.head_mask = head == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * head)) - 1;
     rule.vector.max_length = std::max(rule.vector.max_length, w.size());
   }
   rule.vector.count = rule.words.size();

@@ -38,6 +38,10 @@ struct VectorWord {
   alignas(32) std::array<std::uint8_t, 32> first_lanes;
   alignas(32) std::array<std::uint8_t, 32> last_lanes;
   std::uint32_t length;
+  // The first (up to) eight bytes as one little-endian word, and a mask of
+  // the bytes of it that belong to the word.
+  std::uint64_t head;
+  std::uint64_t head_mask;
   std::array<unsigned char, kVectorWordMax> bytes;
 };
 
