@@ -6,10 +6,10 @@
 // ASCII word, exactly like the message with ASCII capitals made small: every
 // other code point lower-cases to non-ASCII bytes only, which no ASCII word
 // holds and which keep ASCII text apart just as the message's own non-ASCII
-// bytes do. So for each block of starting positions every word compares its
-// first and last bytes (each with bit 0x20 set, which folds capitals) against
-// the message at once; only where both agree, which is rare, is the whole word
-// checked against the message. The scan also notes whether the message holds
+// bytes do. So for each block of starting positions every word compares two
+// of its bytes, the first and its rarest (each with bit 0x20 set, which folds
+// capitals), against the message at once; only where both agree, which is
+// rare, is the whole word checked against the message. The scan also notes whether the message holds
 // 0xE2 or 0xC4, the lead bytes of the two exceptions, so that the caller can
 // hand such messages to the byte scan.
 //
@@ -125,8 +125,8 @@ class BlockScan {
   // The candidates of one word among the block's starting positions.
   template <class Load>
   V candidates(const V& first, std::size_t origin, const VectorWord& word, const Load& load) const noexcept {
-    const V last = load(origin + word.length - 1) | case_bit_;
-    return V::equal(first, V::load(word.first_lanes.data())) & V::equal(last, V::load(word.last_lanes.data()));
+    const V pair = load(origin + word.pair_offset) | case_bit_;
+    return V::equal(first, V::load(word.first_lanes.data())) & V::equal(pair, V::load(word.pair_lanes.data()));
   }
 
   const VectorPlan& plan_;
