@@ -168,8 +168,12 @@ if(ffm_jdk AND (NOT CMAKE_CROSSCOMPILING OR CMAKE_SYSTEM_PROCESSOR STREQUAL CMAK
   set(ffm_tests ON)
 endif()
 set(binding_test_timeout 300)
+set(emulated_jvm_options "")
 if(CMAKE_CROSSCOMPILING_EMULATOR)
   set(binding_test_timeout 1500) # a JVM under an emulator
+  # The JVM's default spawn helper is a target binary the machine cannot
+  # execute; fork and exec start the child launcher (a script) directly.
+  set(emulated_jvm_options -Djdk.lang.Process.launchMechanism=FORK)
 endif()
 if(BUILD_TESTING AND NOT PROJECT_SANITIZE AND VORN_HOST_JUNIT_JAR)
   function(vorn_binding_test name java backend classpath)
@@ -178,7 +182,7 @@ if(BUILD_TESTING AND NOT PROJECT_SANITIZE AND VORN_HOST_JUNIT_JAR)
              COMMAND ${CMAKE_COMMAND} -E env LANG=C LC_ALL=C --unset=JAVA_TOOL_OPTIONS
                      XDG_CACHE_HOME=${out}/cache-${name}
                      --unset=VELLICOR_LIBRARY_PATH --unset=QUORVANE_LIBRARY_PATH --unset=VORN_LIBRARY_DIR
-                     ${java} --enable-native-access=ALL-UNNAMED ${jvm_options}
+                     ${java} --enable-native-access=ALL-UNNAMED ${jvm_options} ${emulated_jvm_options}
                      -Dtest.expected.backend=${backend}
                      -Dtest.child.java=${java}
                      -Dtest.binding.jar=${VORN_JAR}
