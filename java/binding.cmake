@@ -138,14 +138,28 @@ elseif(BUILD_TESTING)
 endif()
 
 # The suites run under LANG=C so that any reliance on the default charset
-# shows: every string must still cross as UTF-8.
+# shows: every string must still cross as UTF-8. The loader tests start child
+# JVMs with the same launcher as the suite (in a portable build, the target
+# userland's JVM through its runner).
+# The foreign-function run uses the machine's newer JDK, which can load the
+# libraries only when they are built for the machine's own CPU.
+set(ffm_tests OFF)
+if(ffm_jdk AND (NOT CMAKE_CROSSCOMPILING OR CMAKE_SYSTEM_PROCESSOR STREQUAL CMAKE_HOST_SYSTEM_PROCESSOR))
+  set(ffm_tests ON)
+endif()
+set(binding_test_timeout 300)
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  set(binding_test_timeout 1500) # a JVM under an emulator
+endif()
 if(BUILD_TESTING AND NOT PROJECT_SANITIZE AND VORN_JUNIT_CONSOLE_JAR)
   function(vorn_binding_test name java backend classpath)
+    set(jvm_options ${ARGN})
     add_test(NAME ${name}
              COMMAND ${CMAKE_COMMAND} -E env LANG=C LC_ALL=C --unset=JAVA_TOOL_OPTIONS
                      --unset=VELLICOR_LIBRARY_PATH --unset=QUORVANE_LIBRARY_PATH --unset=VORN_LIBRARY_DIR
-                     ${java} --enable-native-access=ALL-UNNAMED
+                     ${java} --enable-native-access=ALL-UNNAMED ${jvm_options}
                      -Dtest.expected.backend=${backend}
+                     -Dtest.child.java=${java}
                      -Dtest.binding.jar=${VORN_JAR}
                      -Dtest.binding.classpath=${classpath}
                      -Dtest.vellicor.lib=$<TARGET_FILE:vellicor_ffi>
@@ -155,22 +169,23 @@ if(BUILD_TESTING AND NOT PROJECT_SANITIZE AND VORN_JUNIT_CONSOLE_JAR)
                      --class-path ${classpath}:${test_classes}
                      --select-package io.vorn.natives
                      --disable-banner --details=summary --fail-if-no-tests)
-    set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${binding_test_timeout})
     file(MAKE_DIRECTORY ${out}/tmp-${name})
   endfunction()
   vorn_binding_test(java_binding_${default_backend} ${jna_java} ${default_backend}
                     ${VORN_JAR}:${VORN_JNA_JAR})
-  if(ffm_jdk AND NOT default_backend STREQUAL "ffm")
+  if(ffm_tests AND NOT default_backend STREQUAL "ffm")
     # No JNA on the class path: the foreign-function back-end needs none.
-    vorn_binding_test(java_binding_ffm ${ffm_jdk}/bin/java ffm ${VORN_JAR})
+    # COMPAT makes the default charset follow LANG=C (US-ASCII) as on Java 17.
+    vorn_binding_test(java_binding_ffm ${ffm_jdk}/bin/java ffm ${VORN_JAR} -Dfile.encoding=COMPAT)
   endif()
   # A temporary directory really mounted noexec, where the machine allows
   # mounting (root with CAP_SYS_ADMIN); skipped elsewhere.
   add_test(NAME java_binding_noexec_tmpdir
            COMMAND ${binding_dir}/tests/noexec_tmpdir_check.sh ${jna_java} ${VORN_JAR}:${VORN_JNA_JAR}
                    ${test_classes})
-  set_tests_properties(java_binding_noexec_tmpdir PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120
-                       PASS_REGULAR_EXPRESSION "noexec fallback OK")
+  set_tests_properties(java_binding_noexec_tmpdir PROPERTIES SKIP_RETURN_CODE 77
+                       TIMEOUT ${binding_test_timeout} PASS_REGULAR_EXPRESSION "noexec fallback OK")
 endif()
 
 # ---- Demo -------------------------------------------------------------------------

@@ -32,6 +32,13 @@ class LoaderTest {
     private static final Path QUORVANE_LIB = Path.of(System.getProperty("test.quorvane.lib"));
 
     @Test
+    void theSuiteRunsWithAnAsciiDefaultCharset() {
+        // The suites run under LANG=C, so every non-ASCII round trip in them
+        // would break if a string crossed in the default charset.
+        assertEquals("US-ASCII", java.nio.charset.Charset.defaultCharset().name());
+    }
+
+    @Test
     void backendIsTheOneThisJvmShouldPick() {
         assertEquals(System.getProperty("test.expected.backend"), NativeLibraries.backend());
         assertEquals(Optional.of("xray"), Quorvane.blockedWord("XRAY"));
@@ -81,7 +88,8 @@ class LoaderTest {
         String testClasses = Path.of(LoaderProbe.class.getProtectionDomain().getCodeSource().getLocation().toURI())
                 .toString();
         List<String> command = new ArrayList<>();
-        command.add(Path.of(System.getProperty("java.home"), "bin", "java").toString());
+        command.add(System.getProperty("test.child.java",
+                Path.of(System.getProperty("java.home"), "bin", "java").toString()));
         command.add("--enable-native-access=ALL-UNNAMED");
         command.addAll(jvmOptions);
         command.add("-cp");
