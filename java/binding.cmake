@@ -115,15 +115,15 @@ add_custom_target(vellicor_quorvane_jar ALL DEPENDS ${VORN_JAR})
 set(jna_java ${Java_JAVA_EXECUTABLE})
 set(test_jna_jar ${VORN_HOST_JNA_JAR})
 # In a build against a sysroot for another CPU the tests run the sysroot's
-# JVM under an emulator that looks paths up in the sysroot first: its JNA jar
-# and JNA native library then come from the sysroot and match. For the
+# JVM under an emulator that looks library paths up in the sysroot first: the
+# sysroot's JNA jar then matches the JNA native library it loads. For the
 # machine's own CPU the sysroot's JNA would look for its native library in
 # the machine's directories, so there the tests run the machine's JDK.
 if(PORTABLE_SYSROOT AND EXISTS ${PORTABLE_SYSROOT}/usr/share/java/jna.jar)
   if(CMAKE_SYSTEM_PROCESSOR STREQUAL CMAKE_HOST_SYSTEM_PROCESSOR AND JAVA_HOME)
     set(jna_java ${JAVA_HOME}/bin/java)
   else()
-    set(test_jna_jar /usr/share/java/jna.jar)
+    file(REAL_PATH ${PORTABLE_SYSROOT}/usr/share/java/jna.jar test_jna_jar)
   endif()
 endif()
 # The console launcher is copied into the build tree: under an emulator that
@@ -205,12 +205,15 @@ if(BUILD_TESTING AND NOT PROJECT_SANITIZE AND VORN_HOST_JUNIT_JAR)
     vorn_binding_test(java_binding_ffm ${ffm_jdk}/bin/java ffm ${VORN_JAR} -Dfile.encoding=COMPAT)
   endif()
   # A temporary directory really mounted noexec, where the machine allows
-  # mounting (root with CAP_SYS_ADMIN); skipped elsewhere.
-  add_test(NAME java_binding_noexec_tmpdir
-           COMMAND ${binding_dir}/tests/noexec_tmpdir_check.sh ${jna_java} ${VORN_JAR}:${test_jna_jar}
-                   ${test_classes})
-  set_tests_properties(java_binding_noexec_tmpdir PROPERTIES SKIP_RETURN_CODE 77
-                       TIMEOUT ${binding_test_timeout} PASS_REGULAR_EXPRESSION "noexec fallback OK")
+  # mounting (root with CAP_SYS_ADMIN); skipped elsewhere. Not under an
+  # emulator, which maps a library's code as data and so ignores noexec.
+  if(NOT CMAKE_CROSSCOMPILING OR CMAKE_SYSTEM_PROCESSOR STREQUAL CMAKE_HOST_SYSTEM_PROCESSOR)
+    add_test(NAME java_binding_noexec_tmpdir
+             COMMAND ${binding_dir}/tests/noexec_tmpdir_check.sh ${jna_java} ${VORN_JAR}:${test_jna_jar}
+                     ${test_classes})
+    set_tests_properties(java_binding_noexec_tmpdir PROPERTIES SKIP_RETURN_CODE 77
+                         TIMEOUT ${binding_test_timeout} PASS_REGULAR_EXPRESSION "noexec fallback OK")
+  endif()
 endif()
 
 # ---- Demo -------------------------------------------------------------------------
