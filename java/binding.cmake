@@ -5,6 +5,7 @@
 # META-INF/versions/22; the libraries of this build under
 # natives/linux-<cpu>/, plus any natives/ trees listed in
 # VORN_JAR_EXTRA_NATIVES (for example the libraries of another CPU).
+
 # The machine's jars, also in a build against another userland (a sysroot).
 find_file(VORN_HOST_JNA_JAR NAMES jna.jar PATHS /usr/share/java NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH
           DOC "JNA jar (Debian: libjna-java)")
