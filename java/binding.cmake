@@ -252,10 +252,16 @@ set(bench_runs
           ${Java_JAVA_EXECUTABLE} --enable-native-access=ALL-UNNAMED -Dvorn.natives.backend=jna
           -cp ${VORN_JAR}:${VORN_HOST_JNA_JAR}:${bench_classes} io.vorn.natives.bench.BindingBench)
 if(ffm_jdk)
+  # The newer JDK twice: the foreign-function API, then JNA on the same JIT
+  # (Debian's JNA native library lives in the multiarch jni directory).
   list(APPEND bench_runs
     COMMAND ${CMAKE_COMMAND} -E env LANG=C LC_ALL=C
             ${ffm_jdk}/bin/java --enable-native-access=ALL-UNNAMED -Dvorn.natives.backend=ffm
-            -cp ${VORN_JAR}:${bench_classes} io.vorn.natives.bench.BindingBench)
+            -cp ${VORN_JAR}:${bench_classes} io.vorn.natives.bench.BindingBench
+    COMMAND ${CMAKE_COMMAND} -E env LANG=C LC_ALL=C
+            ${ffm_jdk}/bin/java --enable-native-access=ALL-UNNAMED -Dvorn.natives.backend=jna
+            -Djava.library.path=/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/jni
+            -cp ${VORN_JAR}:${VORN_HOST_JNA_JAR}:${bench_classes} io.vorn.natives.bench.BindingBench)
 endif()
 add_custom_target(java_bench_binding
   ${bench_runs}
