@@ -19,11 +19,8 @@ if(PORTABLE_SYSROOT_JAVA)
   # too): qemu looks up every absolute path the JVM and JNA open (/usr/lib/jni,
   # the JDK's own files) in the sysroot first, which the loader-based runner
   # of the test programs does not.
-  # An emulated JVM cannot start its own spawn helper (a target binary the
-  # kernel cannot run without binfmt_misc), so it starts processes by fork
-  # and exec; a child JVM is then started through this same script.
   file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/sysroot-java
-       CONTENT "#!/bin/sh\nexec qemu-${PORTABLE_ARCH} -L \"${PORTABLE_SYSROOT}\" \"${PORTABLE_SYSROOT_JAVA}\" -Djdk.lang.Process.launchMechanism=FORK \"$@\"\n")
+       CONTENT "#!/bin/sh\nexec qemu-${PORTABLE_ARCH} -L \"${PORTABLE_SYSROOT}\" \"${PORTABLE_SYSROOT_JAVA}\" \"$@\"\n")
   file(CHMOD ${CMAKE_BINARY_DIR}/sysroot-java PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
        GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
   set(Java_JAVA_EXECUTABLE ${CMAKE_BINARY_DIR}/sysroot-java CACHE FILEPATH "The JVM the tests run" FORCE)

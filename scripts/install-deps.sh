@@ -10,7 +10,7 @@ packages=(
   clang libclang-rt-14-dev     # libFuzzer
   unicode-data                 # the Unicode Character Database for the case-table generator
   binutils python3
-  g++-aarch64-linux-gnu qemu-user   # compiling for aarch64 (NEON paths) and running the result
+  g++-aarch64-linux-gnu        # compiling the NEON paths for aarch64
   locales                      # locale sources for the decimal-comma check
   pkgconf                      # the installed-tree test builds through pkg-config
   # The portable builds: Debian 11 sysroots, the aarch64 cross compiler, and

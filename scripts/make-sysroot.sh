@@ -21,7 +21,21 @@ case "$arch" in
   *) echo "unknown architecture: $arch" >&2; exit 2 ;;
 esac
 dir=${2:-build-sysroot/$arch}
-mirror=${DEBIAN_MIRROR:-http://deb.debian.org/debian}
+# The Debian archive this machine's apt already uses (its main "debian"
+# entry), unless DEBIAN_MIRROR names another.
+apt_mirror() {
+  local uri
+  uri=$(cat /etc/apt/sources.list.d/*.sources 2>/dev/null |
+        awk '$1 == "URIs:" { for (i = 2; i <= NF; i++) print $i }' | grep -E '/debian/?$' | head -n1 || true)
+  [[ -n "$uri" ]] || uri=$(cat /etc/apt/sources.list 2>/dev/null |
+        awk '$1 == "deb" { print ($2 ~ /^\[/) ? $3 : $2 }' | grep -E '/debian/?$' | head -n1 || true)
+  echo "${uri%/}"
+}
+mirror=${DEBIAN_MIRROR:-$(apt_mirror)}
+if [[ -z "$mirror" ]]; then
+  echo "make-sysroot.sh: no Debian archive in the apt sources; set DEBIAN_MIRROR" >&2
+  exit 1
+fi
 # Bump when the package list or the fix-ups below change, so that existing
 # sysroots are rebuilt.
 recipe=4

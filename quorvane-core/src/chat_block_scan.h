@@ -6,10 +6,10 @@
 // ASCII word, exactly like the message with ASCII capitals made small: every
 // other code point lower-cases to non-ASCII bytes only, which no ASCII word
 // holds and which keep ASCII text apart just as the message's own non-ASCII
-// bytes do. So for each block of starting positions every word compares its
-// first and last bytes (each with bit 0x20 set, which folds capitals) against
-// the message at once; only where both agree, which is rare, is the whole word
-// checked against the message. The scan also notes whether the message holds
+// bytes do. So for each block of starting positions every word compares two
+// of its bytes, the first and its rarest (each with bit 0x20 set, which folds
+// capitals), against the message at once; only where both agree, which is
+// rare, is the whole word checked against the message. The scan also notes whether the message holds
 // 0xE2 or 0xC4, the lead bytes of the two exceptions, so that the caller can
 // hand such messages to the byte scan.
 //
@@ -64,7 +64,7 @@ class BlockScan {
       const VectorWord& word = plan_.words[w];
       for (std::uint32_t c = V::lane_bits(candidates(first, origin, word, load)); c != 0; c &= c - 1) {
         const std::size_t at = origin + static_cast<std::size_t>(__builtin_ctz(c));
-        if (at + word.length <= n_ && word_at(text_ + at, word)) {
+        if (at + word.length <= n_ && word_at(text_ + at, n_ - at, word)) {
           best_ = w;
           return best_ == 0;
         }
@@ -96,8 +96,25 @@ class BlockScan {
 
  private:
   // Does the word stand at text[0..length), reading ASCII capitals as small?
-  static bool word_at(const unsigned char* text, const VectorWord& word) noexcept {
-    for (std::size_t k = 0; k < word.length; ++k) {
+  // `room` bytes of the message start at text (at least the word's length).
+  // Eight bytes at once where the message has them: capitals are found by
+  // adding to each byte so that 'A'..'Z' and only they reach 0x80 without
+  // passing 0xFF; their 0x20 bit is then set.
+  static bool word_at(const unsigned char* text, std::size_t room, const VectorWord& word) noexcept {
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "head holds the word's first byte lowest");
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    std::size_t k = 0;
+    if (room >= 8) {
+      std::uint64_t bytes;
+      std::memcpy(&bytes, text, 8);
+      const std::uint64_t ascii = ~bytes & (0x80 * kOnes);
+      const std::uint64_t from_a = (bytes & (0x7F * kOnes)) + (0x80 - 'A') * kOnes;  // high bit: >= 'A'
+      const std::uint64_t past_z = (bytes & (0x7F * kOnes)) + (0x80 - 'Z' - 1) * kOnes;  // high bit: > 'Z'
+      const std::uint64_t upper = from_a & ~past_z & ascii;
+      if (((bytes | upper >> 2) ^ word.head) & word.head_mask) return false;
+      k = 8;
+    }
+    for (; k < word.length; ++k) {
       unsigned char b = text[k];
       if (static_cast<unsigned char>(b - 'A') < 26) b |= 0x20;
       if (b != word.bytes[k]) return false;
@@ -108,8 +125,8 @@ class BlockScan {
   // The candidates of one word among the block's starting positions.
   template <class Load>
   V candidates(const V& first, std::size_t origin, const VectorWord& word, const Load& load) const noexcept {
-    const V last = load(origin + word.length - 1) | case_bit_;
-    return V::equal(first, V::load(word.first_lanes.data())) & V::equal(last, V::load(word.last_lanes.data()));
+    const V pair = load(origin + word.pair_offset) | case_bit_;
+    return V::equal(first, V::load(word.first_lanes.data())) & V::equal(pair, V::load(word.pair_lanes.data()));
   }
 
   const VectorPlan& plan_;

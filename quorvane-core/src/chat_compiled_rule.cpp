@@ -14,6 +14,32 @@ bool is_ascii(std::string_view word) {
   return std::all_of(word.begin(), word.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
+// How common a byte is in chat text, higher for more common: the letters by
+// their frequency in Spanish writing (per thousand letters), the space above
+// all, digits and the rest low. Only the order matters.
+constexpr std::array<std::uint16_t, 128> kCommonness = [] {
+  std::array<std::uint16_t, 128> c{};
+  for (unsigned b = 0; b < 128; ++b) c[b] = 5;
+  for (unsigned b = '0'; b <= '9'; ++b) c[b] = 10;
+  const char* letters = "eaosrnidlctumpbgvyqhfzjxkw";
+  const std::uint16_t per_mille[] = {137, 125, 87, 80, 69, 67, 63, 59, 50, 47, 46, 39, 32,
+                                     25,  14,  10, 9,  9,  9,  7,  7,  5,  4,  2,  1,  1};
+  for (unsigned i = 0; letters[i] != '\0'; ++i) c[static_cast<unsigned char>(letters[i])] = per_mille[i];
+  c[' '] = 200;
+  return c;
+}();
+
+// The word's rarest byte after the first (the farthest of equally rare
+// ones); 0 for a one-byte word.
+std::uint32_t rarest_offset(const std::string& word) {
+  std::uint32_t best = 0;
+  for (std::uint32_t k = 1; k < word.size(); ++k) {
+    const auto score = [&](std::uint32_t i) { return kCommonness[static_cast<unsigned char>(word[i] | 0x20) & 0x7F]; };
+    if (best == 0 || score(k) <= score(best)) best = k;
+  }
+  return best;
+}
+
 void set_pair(CompiledRule& rule, unsigned bit) { rule.pair_ends[bit / 64] |= std::uint64_t{1} << (bit % 64); }
 
 void compile_byte_scan(CompiledRule& rule) {
@@ -45,9 +71,14 @@ bool compile_vector_plan(CompiledRule& rule) {
     const std::string& w = rule.words[i];
     VectorWord& vw = rule.vector.words[i];
     vw.first_lanes.fill(static_cast<std::uint8_t>(w.front() | 0x20));
-    vw.last_lanes.fill(static_cast<std::uint8_t>(w.back() | 0x20));
+    vw.pair_offset = rarest_offset(w);
+    vw.pair_lanes.fill(static_cast<std::uint8_t>(w[vw.pair_offset] | 0x20));
     vw.length = static_cast<std::uint32_t>(w.size());
     std::memcpy(vw.bytes.data(), w.data(), w.size());
+    const std::size_t head = std::min<std::size_t>(w.size(), 8);
+    vw.head = 0;
+    std::memcpy(&vw.head, w.data(), head);  // the block scans run on little-endian CPUs
+    vw.head_mask = head == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * head)) - 1;
     rule.vector.max_length = std::max(rule.vector.max_length, w.size());
   }
   rule.vector.count = rule.words.size();

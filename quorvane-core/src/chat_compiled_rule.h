@@ -30,14 +30,22 @@ inline constexpr std::uint8_t kOther = 0x80;
 inline constexpr std::size_t kPairBits = 0x8081;  // (kOther << 8 | 0xFF) + 1
 
 // A word of the block scans. A position is a candidate when the message's
-// byte there and the byte length - 1 further on, each with bit 0x20 set,
-// equal first and last; ASCII capitals thus meet their small letters (and a
-// few other bytes meet too, which checking the whole word rules out).
+// byte there and the byte `pair_offset` further on, each with bit 0x20 set,
+// equal the word's first byte and its byte at pair_offset; ASCII capitals thus
+// meet their small letters (and a few other bytes meet too, which checking
+// the whole word rules out). The first byte is compared for every word at
+// once; pair_offset picks the word's rarest letter in chat text, so that
+// fewer positions of ordinary messages pass.
 struct VectorWord {
-  // first and last repeated over the widest vector, ready to compare with.
+  // The two bytes repeated over the widest vector, ready to compare with.
   alignas(32) std::array<std::uint8_t, 32> first_lanes;
-  alignas(32) std::array<std::uint8_t, 32> last_lanes;
+  alignas(32) std::array<std::uint8_t, 32> pair_lanes;
+  std::uint32_t pair_offset;
   std::uint32_t length;
+  // The first (up to) eight bytes as one little-endian word, and a mask of
+  // the bytes of it that belong to the word.
+  std::uint64_t head;
+  std::uint64_t head_mask;
   std::array<unsigned char, kVectorWordMax> bytes;
 };
 

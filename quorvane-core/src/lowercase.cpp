@@ -58,6 +58,11 @@ bool followed_by_cased(const unsigned char* p, const unsigned char* end) noexcep
 
 }  // namespace
 
+CaseProperties case_properties(char32_t cp) noexcept {
+  const std::uint8_t flags = t::kClassFlags[class_of(cp)];
+  return {(flags & kCased) != 0, (flags & kCaseIgnorable) != 0};
+}
+
 std::size_t full_lowercase_into(std::string_view text, char* out) noexcept {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const auto* const end = p + text.size();

@@ -77,6 +77,19 @@ class IcuCoverage {
     u_charAge(static_cast<UChar32>(cp), age);
     return icu_comparable(u_charType(static_cast<UChar32>(cp)) == U_UNASSIGNED, age, tables_);
   }
+  // Whether ICU gives cp the Cased and Case_Ignorable values the tables
+  // give it. Under an ICU of another Unicode version a few old characters
+  // changed category (U+1734 became a spacing mark in Unicode 14), so their
+  // contexts lower-case differently there; under the tables' own version
+  // every code point is compared.
+  bool same_case_properties(char32_t cp, bool cased, bool case_ignorable) const {
+    UVersionInfo icu;
+    u_getUnicodeVersion(icu);
+    if (std::memcmp(icu, tables_, sizeof(UVersionInfo)) == 0) return true;
+    const auto c = static_cast<UChar32>(cp);
+    return (u_hasBinaryProperty(c, UCHAR_CASED) != 0) == cased &&
+           (u_hasBinaryProperty(c, UCHAR_CASE_IGNORABLE) != 0) == case_ignorable;
+  }
 
  private:
   UVersionInfo tables_;

@@ -23,12 +23,6 @@ out=$(env -u VELLICOR_LIBRARY_PATH -u QUORVANE_LIBRARY_PATH -u VORN_LIBRARY_DIR 
       LANG=C LC_ALL=C "$java" --enable-native-access=ALL-UNNAMED -Djava.io.tmpdir="$mnt" \
       -cp "$classpath:$test_classes" io.vorn.natives.LoaderProbe 2>&1)
 echo "$out"
-# Under qemu-user the JVM's code is translated, never mapped executable by
-# the kernel, so noexec stops nothing there and the fallback cannot be seen.
-if grep -q "^vellicor=$mnt/" <<<"$out"; then
-  echo "the noexec mount did not stop the load (an emulated JVM): skipped"
-  exit 77
-fi
 status=0
 grep -qx "calls=ok" <<<"$out" || { echo "FAILED: the calls did not work"; status=1; }
 for lib in vellicor quorvane; do

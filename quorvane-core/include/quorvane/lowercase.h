@@ -25,6 +25,14 @@ std::size_t full_lowercase_into(std::string_view text, char* out) noexcept;
 
 std::string full_lowercase(std::string_view text);
 
+// The two case properties of a code point that Final_Sigma reads, as the
+// tables record them.
+struct CaseProperties {
+  bool cased;
+  bool case_ignorable;
+};
+CaseProperties case_properties(char32_t cp) noexcept;
+
 // Version of the Unicode Character Database the tables come from.
 std::string_view unicode_case_tables_version() noexcept;
 

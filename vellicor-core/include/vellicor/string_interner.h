@@ -4,17 +4,23 @@
 // stored block holds two 32-bit numbers instead of two heap strings.
 //
 // Never shrinks: memory is bounded by the distinct texts ever interned.
-// Thread-safe. text() takes no lock: a number is only ever handed out after
-// its text is in place, and whoever holds the number got it through a lock
-// (the interner's, or a map shard's) that orders it after that.
+// Thread-safe, and look-ups of known texts take no lock: every get and put
+// of the store looks its world up here, from any number of threads, and a
+// shared lock would make them all write one cache line. The index is an
+// open-addressing table of atomic slots that only a writer (under the
+// mutex) fills; when it is half full the writer publishes a copy twice the
+// size and keeps the old one until the interner ends (all of them together
+// are smaller than the last). A reader that misses takes the mutex.
+// text() takes no lock either: a number is only handed out after its text
+// is in place.
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
-#include <shared_mutex>
+#include <mutex>
 #include <string_view>
 
-#include "common/flat_table.h"
 #include "common/hashing.h"
 
 namespace vellicor {
@@ -43,10 +49,18 @@ class StringInterner {
     const char* bytes;
     std::uint32_t size;
   };
-  struct TextHash {
-    std::uint64_t seed;
-    std::uint64_t operator()(std::string_view text) const noexcept { return common::hash_bytes(text, seed); }
+  // Slot value: 0 when empty, else the high 32 bits of the text's hash
+  // and its number + 1.
+  struct Index {
+    std::size_t mask;  // capacity - 1, capacity a power of two
+    std::atomic<std::uint64_t>* slots;
+    Index* older;  // the index this one replaced, kept for late readers
   };
+  static std::uint64_t slot_value(std::uint64_t hash, std::uint32_t number) noexcept {
+    return (hash & 0xFFFFFFFF00000000ULL) | (std::uint64_t{number} + 1);
+  }
+  std::uint32_t lookup(const Index& index, std::string_view text, std::uint64_t hash) const noexcept;
+  static void place(Index& index, std::uint64_t hash, std::uint32_t number) noexcept;
 
   // Numbers live in chunks that double in size (64, 128, ...), so a chunk
   // once made never moves: chunk k holds numbers [64 (2^k - 1), 64 (2^(k+1) - 1)).
@@ -55,9 +69,9 @@ class StringInterner {
   static std::uint64_t chunk_start(int chunk) noexcept { return 64 * ((std::uint64_t{1} << chunk) - 1); }
 
   std::uint64_t seed_;
-  mutable std::shared_mutex mutex_;
-  common::FlatTable<std::string_view, std::uint32_t, TextHash> index_;  // keys point into the texts
-  std::uint32_t count_ = 0;                                             // under mutex_
+  mutable std::mutex mutex_;
+  std::atomic<Index*> index_{nullptr};
+  std::uint32_t count_ = 0;  // under mutex_
   std::atomic<Text*> chunks_[kChunks] = {};
 };
 
