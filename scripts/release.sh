@@ -49,7 +49,7 @@ if [[ -f "$jar" ]]; then
   cp "$jar" "$stage/java/"
   for arch in x86_64 aarch64; do
     for lib in libvellicor_ffi.so libquorvane_ffi.so; do
-      unzip -l "$jar" | grep -q "natives/linux-$arch/$lib" ||
+      jar --list --file "$jar" | grep -qx "natives/linux-$arch/$lib" ||
         { echo "the jar lacks natives/linux-$arch/$lib" >&2; exit 1; }
     done
   done
@@ -83,8 +83,8 @@ cmake --preset portable-x86_64 -DVORN_JAR_EXTRA_NATIVES= >/dev/null
   echo
   echo "How each file was checked:"
   for arch in x86_64 aarch64; do
-    how="through the sysroot's own loader (glibc 2.31, SQLite 3.34, OpenJDK 17)"
-    [[ $arch == aarch64 ]] && how="under qemu-aarch64 with the Debian 11 arm64 userland (glibc 2.31, SQLite 3.34, OpenJDK 17)"
+    how="on Debian 11's userland (glibc 2.31, SQLite 3.34): test programs through its own loader, the JVM test with its OpenJDK 17 under qemu-x86_64, the Java binding suites with the build machine's JDK"
+    [[ $arch == aarch64 ]] && how="under qemu-aarch64 with Debian 11's arm64 userland (glibc 2.31, SQLite 3.34, OpenJDK 17)"
     summary=$(grep -E 'tests passed|tests failed' "$out/tests-$arch.log" | tail -1)
     echo "  linux-$arch: every test of the build run $how: $summary"
     echo "    including the ABI tests (exact export list, NEEDED limited to the C runtime"
