@@ -106,22 +106,30 @@ __m128i gather_short(const unsigned char* p, std::size_t n) noexcept {
                         static_cast<long long>(static_cast<std::uint64_t>(value)));
 }
 
-std::size_t run_avx2(const VectorPlan& plan, const unsigned char* text, std::size_t n, bool* lead_seen) noexcept {
-  BlockScan<ByteVector32> wide(plan, text, n, plan.count);
-  const auto in_place32 = [text](std::size_t o) noexcept { return ByteVector32::load(text + o); };
+// Returns the list position of the first word found (plan.count for none);
+// sets lead_seen when the message holds 0xE2 or 0xC4 (not needed once the
+// first word of the list is found).
+[[gnu::always_inline]] inline std::size_t run_avx2(const VectorPlan& plan, const unsigned char* text, std::size_t n,
+                                                   bool& lead_seen) noexcept {
+  std::size_t best = plan.count;
   std::size_t at = 0;
-  for (; at + wide.reach() <= n; at += ByteVector32::kLanes) {
-    if (wide.block(at, in_place32)) return 0;
+  if (n >= ByteVector32::kLanes + plan.max_length - 1) {
+    BlockScan<ByteVector32> wide(plan, text, n, best);
+    const auto in_place32 = [text](std::size_t o) noexcept { return ByteVector32::load(text + o); };
+    for (; at + wide.reach() <= n; at += ByteVector32::kLanes) {
+      if (wide.block(at, in_place32)) return 0;
+    }
+    lead_seen = wide.lead_seen();
+    best = wide.best();
+    if (at == n) return best;
   }
-  *lead_seen = wide.lead_seen();
-  if (at == n) return wide.best();
 
   // The rest, sixteen positions at a time. A read from position o takes
   // the sixteen bytes from min(o, n - 16), inside the message, and moves them
   // down by what that is short of o, zeros coming in: no branch on where the
   // message ends. A message under sixteen bytes is first gathered into a
   // register.
-  BlockScan<ByteVector16Vex> narrow(plan, text, n, wide.best());
+  BlockScan<ByteVector16Vex> narrow(plan, text, n, best);
   const auto slide = [](std::size_t by) noexcept {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kSlide + by));
   };
@@ -141,7 +149,7 @@ std::size_t run_avx2(const VectorPlan& plan, const unsigned char* text, std::siz
     };
     if (n != 0 && narrow.block(0, padded)) return 0;
   }
-  *lead_seen = *lead_seen || narrow.lead_seen();
+  lead_seen = lead_seen || narrow.lead_seen();
   return narrow.best();
 }
 
@@ -152,7 +160,7 @@ std::size_t run_avx2(const VectorPlan& plan, const unsigned char* text, std::siz
 std::size_t scan_vector32_avx2(const CompiledRule& rule, std::string_view message) noexcept {
   bool lead_seen = false;
   const std::size_t best =
-      run_avx2(rule.vector, reinterpret_cast<const unsigned char*>(message.data()), message.size(), &lead_seen);
+      run_avx2(rule.vector, reinterpret_cast<const unsigned char*>(message.data()), message.size(), lead_seen);
   // What the block scan found stays found (the exceptions only add letters),
   // but a word it missed may run through one of them.
   if (best != 0 && lead_seen && has_ascii_lowering_exception(message)) return scan_bytes(rule, message);
