@@ -270,6 +270,27 @@ void BM_Load(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * rows);
 }
 
+// The same load on the calling thread alone (no helper thread), with the
+// CPU time of the whole process: beside BM_Load (whose CPU column is the
+// calling thread's, the reading of the file) it shows what building the
+// blocks costs.
+void BM_LoadOneThread(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  const std::string& path = file_of(rows).path;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto store = std::make_unique<BlockStorageEngine>();
+    store->allow_load_helper_thread(false);
+    state.ResumeTiming();
+    const DbResult result = store->load_sqlite_db(path);
+    state.PauseTiming();
+    if (!result.ok() || result.count != rows) state.SkipWithError("load failed");
+    store.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * rows);
+}
+
 void BM_LoadExported(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));
   const std::string& path = file_of(rows).path;
@@ -339,6 +360,8 @@ void register_load_benchmarks() {
     const int iterations = rows >= 1'000'000 ? 2 : 10;
     benchmark::RegisterBenchmark("BM_Load", BM_Load)
         ->Arg(rows)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(iterations);
+    benchmark::RegisterBenchmark("BM_LoadOneThread", BM_LoadOneThread)
+        ->Arg(rows)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(iterations);
     benchmark::RegisterBenchmark("BM_LoadExported", BM_LoadExported)
         ->Arg(rows)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(iterations);
     benchmark::RegisterBenchmark("BM_BareScan", BM_BareScan)

@@ -26,14 +26,29 @@
 #include <shared_mutex>
 #include <vector>
 
-#include "quorvane/clock_guard.h"
+#include "common/block_pos.h"
+#include "common/flat_table.h"
+#include "common/hashing.h"
 #include "common/mutex.h"
-#include "quorvane/position_count_map.h"
+#include "quorvane/clock_guard.h"
 #include "quorvane_ffi.h"
 
 namespace {
 
-using quorvane::BlockPos;
+using common::BlockPos;
+
+// The table the guard keeps its counts in, used bare.
+class BareCounts {
+ public:
+  std::uint32_t& find_or_insert(BlockPos p) {
+    return table_.find_or_insert(p, hasher_(p), [&] { return Table::Entry{p, 0}; }).first->value;
+  }
+
+ private:
+  using Table = common::FlatTable<BlockPos, std::uint32_t, common::BlockPosHash>;
+  common::BlockPosHash hasher_{common::random_hash_seed()};
+  Table table_{hasher_};
+};
 
 // `count` distinct positions on a grid (1,000 wide), visited in a shuffled
 // order.
@@ -52,7 +67,7 @@ const std::vector<BlockPos>& positions(std::size_t count) {
 
 void BM_bare_find_or_insert(benchmark::State& state) {
   const auto& list = positions(static_cast<std::size_t>(state.range(0)));
-  quorvane::PositionCountMap map;
+  BareCounts map;
   for (const BlockPos& p : list) ++map.find_or_insert(p);
   std::size_t i = 0;
   for (auto _ : state) {
@@ -71,7 +86,7 @@ void BM_bare_find_or_insert(benchmark::State& state) {
 // like-for-like baseline.
 void BM_bare_find_or_insert_serial(benchmark::State& state) {
   const auto& list = positions(static_cast<std::size_t>(state.range(0)));
-  quorvane::PositionCountMap map;
+  BareCounts map;
   for (const BlockPos& p : list) ++map.find_or_insert(p);
   std::size_t i = 0;
   for (auto _ : state) {
@@ -86,7 +101,7 @@ void BM_bare_find_or_insert_serial(benchmark::State& state) {
 
 void BM_bare_two_maps(benchmark::State& state) {
   const auto& list = positions(static_cast<std::size_t>(state.range(0)));
-  quorvane::PositionCountMap counts, strikes;
+  BareCounts counts, strikes;
   for (const BlockPos& p : list) {
     counts.find_or_insert(p) = 50;
     strikes.find_or_insert(p) = 2;

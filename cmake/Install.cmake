@@ -12,8 +12,7 @@ function(project_install_library target namespace header)
   set_target_properties(${target} PROPERTIES INTERFACE_INCLUDE_DIRECTORIES
     "$<BUILD_INTERFACE:${build_includes}>;$<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>")
   install(TARGETS ${target} EXPORT ${namespace}Targets
-          LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-          INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+          LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
   install(FILES ${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
   install(EXPORT ${namespace}Targets NAMESPACE ${namespace}::
           DESTINATION ${PROJECT_INSTALL_CMAKEDIR}/${namespace})
@@ -29,6 +28,7 @@ function(project_install_library target namespace header)
           DESTINATION ${PROJECT_INSTALL_CMAKEDIR}/${namespace})
 
   file(RELATIVE_PATH PC_PREFIX_FROM_PCFILEDIR /root/${CMAKE_INSTALL_LIBDIR}/pkgconfig /root)
+  string(REGEX REPLACE "/$" "" PC_PREFIX_FROM_PCFILEDIR "${PC_PREFIX_FROM_PCFILEDIR}")
   configure_file(${PROJECT_SOURCE_DIR}/cmake/package/${target}.pc.in
                  ${CMAKE_CURRENT_BINARY_DIR}/package/${target}.pc @ONLY)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/package/${target}.pc

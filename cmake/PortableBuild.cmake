@@ -15,9 +15,12 @@ if(PROJECT_GLIBC_COMPAT)
 endif()
 
 if(PORTABLE_SYSROOT_JAVA)
-  list(JOIN CMAKE_CROSSCOMPILING_EMULATOR "\" \"" _runner)
+  # The JVM runs under qemu-user on both architectures (x86-64 on x86-64
+  # too): qemu looks up every absolute path the JVM and JNA open (/usr/lib/jni,
+  # the JDK's own files) in the sysroot first, which the loader-based runner
+  # of the test programs does not.
   file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/sysroot-java
-       CONTENT "#!/bin/sh\nexec \"${_runner}\" \"${PORTABLE_SYSROOT_JAVA}\" \"$@\"\n")
+       CONTENT "#!/bin/sh\nexec qemu-${PORTABLE_ARCH} -L \"${PORTABLE_SYSROOT}\" \"${PORTABLE_SYSROOT_JAVA}\" \"$@\"\n")
   file(CHMOD ${CMAKE_BINARY_DIR}/sysroot-java PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
        GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
   set(Java_JAVA_EXECUTABLE ${CMAKE_BINARY_DIR}/sysroot-java CACHE FILEPATH "The JVM the tests run" FORCE)

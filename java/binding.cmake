@@ -5,11 +5,12 @@
 # META-INF/versions/22; the libraries of this build under
 # natives/linux-<cpu>/, plus any natives/ trees listed in
 # VORN_JAR_EXTRA_NATIVES (for example the libraries of another CPU).
-include(UseJava)
-find_jar(VORN_JNA_JAR NAMES jna PATHS /usr/share/java DOC "JNA jar (Debian: libjna-java)")
-find_jar(VORN_JUNIT_CONSOLE_JAR NAMES junit-platform-console-standalone PATHS /usr/share/java
-         DOC "JUnit 5 console launcher (Debian: junit5)")
-if(NOT VORN_JNA_JAR)
+# The machine's jars, also in a build against another userland (a sysroot).
+find_file(VORN_HOST_JNA_JAR NAMES jna.jar PATHS /usr/share/java NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH
+          DOC "JNA jar (Debian: libjna-java)")
+find_file(VORN_HOST_JUNIT_JAR NAMES junit-platform-console-standalone.jar PATHS /usr/share/java
+          NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH DOC "JUnit 5 console launcher (Debian: junit5)")
+if(NOT VORN_HOST_JNA_JAR)
   message(FATAL_ERROR "jna.jar not found: install Debian's libjna-java (scripts/install-deps.sh)")
 endif()
 set(VORN_JAR_EXTRA_NATIVES "" CACHE STRING
@@ -77,7 +78,7 @@ set(jar_inputs -C ${base_classes} .)
 set(compile_commands
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${base_classes} ${ffm_classes} ${natives_stage}
   COMMAND ${Java_JAVAC_EXECUTABLE} --release 17 -encoding UTF-8 -Xlint:all -Werror
-          -cp ${VORN_JNA_JAR} -d ${base_classes} ${binding_sources})
+          -cp ${VORN_HOST_JNA_JAR} -d ${base_classes} ${binding_sources})
 if(ffm_jdk)
   list(APPEND compile_commands
     COMMAND ${ffm_jdk}/bin/javac --release 22 -encoding UTF-8 -Xlint:all,-restricted -Werror
@@ -112,6 +113,25 @@ add_custom_target(vellicor_quorvane_jar ALL DEPENDS ${VORN_JAR})
 # The JVM that runs the binding with JNA (the configured JDK) and, when one
 # was found, the JVM that runs it with the foreign-function API.
 set(jna_java ${Java_JAVA_EXECUTABLE})
+set(test_jna_jar ${VORN_HOST_JNA_JAR})
+# In a build against a sysroot for another CPU the tests run the sysroot's
+# JVM under an emulator that looks paths up in the sysroot first: its JNA jar
+# and JNA native library then come from the sysroot and match. For the
+# machine's own CPU the sysroot's JNA would look for its native library in
+# the machine's directories, so there the tests run the machine's JDK.
+if(PORTABLE_SYSROOT AND EXISTS ${PORTABLE_SYSROOT}/usr/share/java/jna.jar)
+  if(CMAKE_SYSTEM_PROCESSOR STREQUAL CMAKE_HOST_SYSTEM_PROCESSOR AND JAVA_HOME)
+    set(jna_java ${JAVA_HOME}/bin/java)
+  else()
+    set(test_jna_jar /usr/share/java/jna.jar)
+  endif()
+endif()
+# The console launcher is copied into the build tree: under an emulator that
+# looks up paths in a sysroot first, /usr/share/java would name the sysroot's.
+if(VORN_HOST_JUNIT_JAR)
+  configure_file(${VORN_HOST_JUNIT_JAR} ${out}/junit-platform-console-standalone.jar COPYONLY)
+  set(junit_console ${out}/junit-platform-console-standalone.jar)
+endif()
 if(Java_VERSION_MAJOR GREATER_EQUAL 22)
   set(default_backend ffm)
 else()
@@ -121,12 +141,12 @@ endif()
 # ---- JUnit tests ---------------------------------------------------------------
 file(GLOB binding_tests CONFIGURE_DEPENDS ${binding_dir}/tests/io/vorn/natives/*.java)
 set(test_classes ${out}/test-classes)
-if(VORN_JUNIT_CONSOLE_JAR)
+if(VORN_HOST_JUNIT_JAR)
   add_custom_command(
     OUTPUT ${out}/test-classes.stamp
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${test_classes}
     COMMAND ${Java_JAVAC_EXECUTABLE} --release 17 -encoding UTF-8 -Xlint:all -Werror
-            -cp ${VORN_JAR}:${VORN_JUNIT_CONSOLE_JAR} -d ${test_classes} ${binding_tests}
+            -cp ${VORN_JAR}:${junit_console} -d ${test_classes} ${binding_tests}
     COMMAND ${CMAKE_COMMAND} -E touch ${out}/test-classes.stamp
     DEPENDS ${binding_tests} ${VORN_JAR}
     COMMENT "Compiling the Java binding tests"
@@ -138,39 +158,59 @@ elseif(BUILD_TESTING)
 endif()
 
 # The suites run under LANG=C so that any reliance on the default charset
-# shows: every string must still cross as UTF-8.
-if(BUILD_TESTING AND NOT PROJECT_SANITIZE AND VORN_JUNIT_CONSOLE_JAR)
+# shows: every string must still cross as UTF-8. The loader tests start child
+# JVMs with the same launcher as the suite (in a portable build, the target
+# userland's JVM through its runner).
+# The foreign-function run uses the machine's newer JDK, which can load the
+# libraries only when they are built for the machine's own CPU.
+set(ffm_tests OFF)
+if(ffm_jdk AND (NOT CMAKE_CROSSCOMPILING OR CMAKE_SYSTEM_PROCESSOR STREQUAL CMAKE_HOST_SYSTEM_PROCESSOR))
+  set(ffm_tests ON)
+endif()
+set(binding_test_timeout 300)
+set(emulated_jvm_options "")
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  set(binding_test_timeout 1500) # a JVM under an emulator
+  # The JVM's default spawn helper is a target binary the machine cannot
+  # execute; fork and exec start the child launcher (a script) directly.
+  set(emulated_jvm_options -Djdk.lang.Process.launchMechanism=FORK)
+endif()
+if(BUILD_TESTING AND NOT PROJECT_SANITIZE AND VORN_HOST_JUNIT_JAR)
   function(vorn_binding_test name java backend classpath)
+    set(jvm_options ${ARGN})
     add_test(NAME ${name}
              COMMAND ${CMAKE_COMMAND} -E env LANG=C LC_ALL=C --unset=JAVA_TOOL_OPTIONS
+                     XDG_CACHE_HOME=${out}/cache-${name}
                      --unset=VELLICOR_LIBRARY_PATH --unset=QUORVANE_LIBRARY_PATH --unset=VORN_LIBRARY_DIR
-                     ${java} --enable-native-access=ALL-UNNAMED
+                     ${java} --enable-native-access=ALL-UNNAMED ${jvm_options} ${emulated_jvm_options}
                      -Dtest.expected.backend=${backend}
+                     -Dtest.child.java=${java}
                      -Dtest.binding.jar=${VORN_JAR}
                      -Dtest.binding.classpath=${classpath}
                      -Dtest.vellicor.lib=$<TARGET_FILE:vellicor_ffi>
                      -Dtest.quorvane.lib=$<TARGET_FILE:quorvane_ffi>
                      -Djava.io.tmpdir=${out}/tmp-${name}
-                     -jar ${VORN_JUNIT_CONSOLE_JAR}
+                     -jar ${junit_console}
                      --class-path ${classpath}:${test_classes}
                      --select-package io.vorn.natives
                      --disable-banner --details=summary --fail-if-no-tests)
-    set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${binding_test_timeout})
     file(MAKE_DIRECTORY ${out}/tmp-${name})
   endfunction()
   vorn_binding_test(java_binding_${default_backend} ${jna_java} ${default_backend}
-                    ${VORN_JAR}:${VORN_JNA_JAR})
-  if(ffm_jdk AND NOT default_backend STREQUAL "ffm")
+                    ${VORN_JAR}:${test_jna_jar})
+  if(ffm_tests AND NOT default_backend STREQUAL "ffm")
     # No JNA on the class path: the foreign-function back-end needs none.
-    vorn_binding_test(java_binding_ffm ${ffm_jdk}/bin/java ffm ${VORN_JAR})
+    # COMPAT makes the default charset follow LANG=C (US-ASCII) as on Java 17.
+    vorn_binding_test(java_binding_ffm ${ffm_jdk}/bin/java ffm ${VORN_JAR} -Dfile.encoding=COMPAT)
   endif()
   # A temporary directory really mounted noexec, where the machine allows
   # mounting (root with CAP_SYS_ADMIN); skipped elsewhere.
   add_test(NAME java_binding_noexec_tmpdir
-           COMMAND ${binding_dir}/tests/noexec_tmpdir_check.sh ${jna_java} ${VORN_JAR}:${VORN_JNA_JAR}
+           COMMAND ${binding_dir}/tests/noexec_tmpdir_check.sh ${jna_java} ${VORN_JAR}:${test_jna_jar}
                    ${test_classes})
-  set_tests_properties(java_binding_noexec_tmpdir PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120
-                       PASS_REGULAR_EXPRESSION "noexec fallback OK")
+  set_tests_properties(java_binding_noexec_tmpdir PROPERTIES SKIP_RETURN_CODE 77
+                       TIMEOUT ${binding_test_timeout} PASS_REGULAR_EXPRESSION "noexec fallback OK")
 endif()
 
 # ---- Demo -------------------------------------------------------------------------
@@ -187,7 +227,7 @@ add_custom_command(
 add_custom_target(vellicor_quorvane_demo ALL DEPENDS ${out}/demo-classes.stamp)
 # What scripts/demo.sh runs: the JVM, its class path and the main class.
 file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/demo-command.txt
-     CONTENT "${jna_java}\n${VORN_JAR}:${VORN_JNA_JAR}:${demo_classes}\n")
+     CONTENT "${Java_JAVA_EXECUTABLE}\n${VORN_JAR}:${VORN_HOST_JNA_JAR}:${demo_classes}\n")
 
 # ---- Benchmarks -----------------------------------------------------------------------
 # cmake --build --preset release --target java_bench_binding
@@ -205,8 +245,8 @@ add_custom_command(
 add_custom_target(java_bench_binding_classes DEPENDS ${out}/bench-classes.stamp)
 set(bench_runs
   COMMAND ${CMAKE_COMMAND} -E env LANG=C LC_ALL=C
-          ${jna_java} --enable-native-access=ALL-UNNAMED -Dvorn.natives.backend=jna
-          -cp ${VORN_JAR}:${VORN_JNA_JAR}:${bench_classes} io.vorn.natives.bench.BindingBench)
+          ${Java_JAVA_EXECUTABLE} --enable-native-access=ALL-UNNAMED -Dvorn.natives.backend=jna
+          -cp ${VORN_JAR}:${VORN_HOST_JNA_JAR}:${bench_classes} io.vorn.natives.bench.BindingBench)
 if(ffm_jdk)
   list(APPEND bench_runs
     COMMAND ${CMAKE_COMMAND} -E env LANG=C LC_ALL=C

@@ -56,6 +56,8 @@ if [[ -f "$jar" ]]; then
 else
   echo "note: java/ builds no jar (target vellicor_quorvane_jar); the archive has none"
 fi
+# The developer build of the preset goes back to jarring its own libraries only.
+cmake --preset portable-x86_64 -DVORN_JAR_EXTRA_NATIVES= >/dev/null
 
 {
   echo "$name"

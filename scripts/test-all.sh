@@ -14,6 +14,7 @@ for preset in release debug tsan; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+echo "=== clang (thread-safety analysis)"; cmake --preset clang >/dev/null && cmake --build --preset clang -j "$jobs"
 
 portable_started=$SECONDS
 for arch in x86_64 aarch64; do

@@ -81,6 +81,14 @@ if(JAVA_HOME)
   set(JAVA_INCLUDE_PATH2 "${JAVA_HOME}/include/linux" CACHE PATH "")
   set(JAVA_JVM_LIBRARY "${JAVA_HOME}/lib/server/libjvm.so" CACHE FILEPATH "")
 endif()
+# JUnit's console launcher is plain Java: the machine's serves (Debian 11's
+# lacks the Jupiter API). JNA has a native part, so its jar is the
+# sysroot's (found there by the re-rooted search), matching the sysroot's
+# libjnidispatch that the sysroot's JVM loads (the machine's needs glibc 2.34).
+if(EXISTS /usr/share/java/junit-platform-console-standalone.jar)
+  set(VORN_JUNIT_CONSOLE_JAR /usr/share/java/junit-platform-console-standalone.jar
+      CACHE FILEPATH "JUnit 5 console launcher")
+endif()
 if(PORTABLE_ARCH STREQUAL "x86_64")
   set(_portable_jvm_arch amd64)
 else()

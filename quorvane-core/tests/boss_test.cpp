@@ -12,6 +12,7 @@ TEST(BossType, FromId) {
     std::string_view id;
     BossType expected;
   };
+  const std::string too_long(200, 'A');  // outlives the views in the table
   const Case cases[] = {
       {"ZEUS", BossType::Zeus},
       {"Zeus", BossType::Zeus},
@@ -46,7 +47,7 @@ TEST(BossType, FromId) {
       {"_dioscorrupto", BossType::Unknown},
       {"\u212A\u212A\u212A\u212A\u212A\u212A\u212A\u212A\u212A\u212A\u212A\u212A\u212A\u212A\u212A\u212A",
        BossType::Unknown},
-      {std::string(200, 'A'), BossType::Unknown},
+      {too_long, BossType::Unknown},
       {"invalid\xFF", BossType::Unknown},
   };
   for (const Case& c : cases) {

@@ -215,6 +215,11 @@ class BlockStorageEngine::Loader {
   // row is skipped, data valid UTF-8 or "".
   void build(const RowBatch& batch) {
     const BlockMap& blocks = store_.blocks_;
+    // First every row is checked and made into its block, then the blocks
+    // are inserted with the table slots of later ones prefetched: a large
+    // table is far bigger than the caches, and each insert would otherwise
+    // wait for its own two cache misses.
+    pending_.clear();
     for (const RawRow& raw : batch.rows) {
       const char* bytes = batch.bytes.data() + raw.offset;
       const std::uint32_t world = local_texts_.number({bytes, raw.world_size});
@@ -223,16 +228,23 @@ class BlockStorageEngine::Loader {
       if (id == StringInterner::kAbsent) continue;
       std::string_view data(bytes + raw.world_size + raw.id_size, raw.data_size);
       if (!common::is_valid_utf8(data)) data = {};
-
       const StoredKey key{world, raw.x, raw.y, raw.z};
       const std::uint64_t hash = blocks.hasher()(key);
-      BlockMap::Table& table = *tables_[blocks.shard_of_hash(hash)];
-      BlockValue value(id, data);
-      auto [entry, inserted] =
-          table.find_or_insert(key, hash, [&] { return BlockMap::Table::Entry{key, std::move(value)}; });
-      if (!inserted) entry->value = std::move(value);  // a later row of the same key wins
-      ++rows_;
+      pending_.push_back(Pending{hash, BlockMap::Table::Entry{key, BlockValue(id, data)}});
     }
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t i = 0; i < pending_.size(); ++i) {
+      if (i + kAhead < pending_.size()) {
+        const std::uint64_t later = pending_[i + kAhead].hash;
+        tables_[blocks.shard_of_hash(later)]->prefetch(later);
+      }
+      Pending& p = pending_[i];
+      BlockMap::Table& table = *tables_[blocks.shard_of_hash(p.hash)];
+      auto [entry, inserted] = table.find_or_insert(p.entry.key, p.hash, [&] { return std::move(p.entry); });
+      if (!inserted) entry->value = std::move(p.entry.value);  // a later row of the same key wins
+    }
+    rows_ += pending_.size();
+    pending_.clear();
   }
 
   std::size_t rows() const noexcept { return rows_; }
@@ -245,7 +257,7 @@ class BlockStorageEngine::Loader {
       BlockMap::Table& mine = *tables_[shard];
       if (mine.size() == 0) continue;
       const bool swapped = blocks.with_shard(shard, [&](BlockMap::Table& shared) {
-        if (shared.size() != 0 || store_.change_clock_.load(std::memory_order_relaxed) != start) return false;
+        if (shared.size() != 0 || store_.shard_changed_locked(shard) > start) return false;
         shared.swap(mine);  // no key of this shard changed since the start: nothing to keep
         return true;
       });
@@ -273,7 +285,7 @@ class BlockStorageEngine::Loader {
         for (std::size_t i = begin; i < end; ++i) {
           const StoredKey& key = *entries[i].first;
           BlockValue& value = *entries[i].second;
-          if (store_.changed_since_locked(key, start)) continue;
+          if (store_.changed_since_locked(key, shard, start)) continue;
           auto [entry, inserted] = shared.find_or_insert(
               key, blocks.hasher()(key), [&] { return BlockMap::Table::Entry{key, std::move(value)}; });
           if (!inserted) entry->value = std::move(value);
@@ -282,8 +294,14 @@ class BlockStorageEngine::Loader {
     }
   }
 
+  struct Pending {
+    std::uint64_t hash;
+    BlockMap::Table::Entry entry;
+  };
+
   BlockStorageEngine& store_;
   LocalTexts local_texts_;
+  std::vector<Pending> pending_;  // the blocks of the batch being built
   std::vector<std::unique_ptr<BlockMap::Table>> tables_;
   std::size_t rows_ = 0;
 };

@@ -9,10 +9,14 @@
 
 namespace vellicor {
 
-BlockStorageEngine::BlockStorageEngine() = default;
+BlockStorageEngine::BlockStorageEngine()
+    : shard_changed_(std::make_unique<std::atomic<std::uint64_t>[]>(blocks_.shard_count())) {}
 
 BlockStorageEngine::BlockStorageEngine(std::size_t shard_count, std::uint64_t seed)
-    : texts_(seed ^ kHashK1), blocks_(shard_count, seed), dirty_keys_(shard_count, seed ^ kHashK3) {}
+    : texts_(seed ^ kHashK1),
+      blocks_(shard_count, seed),
+      dirty_keys_(shard_count, seed ^ kHashK3),
+      shard_changed_(std::make_unique<std::atomic<std::uint64_t>[]>(blocks_.shard_count())) {}
 
 std::optional<StoredKey> BlockStorageEngine::stored_key(const BlockKeyView& key) const {
   const std::uint32_t world = world_number(key.world);
@@ -25,15 +29,17 @@ VellicorBlockData BlockStorageEngine::record_of(const StoredKey& key, const Bloc
                            std::string(texts_.text(value.id())), std::string(value.data())};
 }
 
-void BlockStorageEngine::mark_dirty_locked(const StoredKey& key) {
+void BlockStorageEngine::mark_dirty_locked(const StoredKey& key, std::size_t shard) {
   const std::uint64_t stamp = change_clock_.fetch_add(1, std::memory_order_relaxed) + 1;
+  shard_changed_[shard].store(stamp, std::memory_order_relaxed);
   dirty_keys_.upsert(key, [&] { return key; }, [stamp](std::uint64_t& value, bool) { value = stamp; });
 }
 
-bool BlockStorageEngine::changed_since_locked(const StoredKey& key, std::uint64_t since) const {
-  // Every change takes its stamp under the lock the caller holds, so an
-  // unchanged clock means no change of this key since `since`.
-  if (change_clock_.load(std::memory_order_relaxed) == since) return false;
+bool BlockStorageEngine::changed_since_locked(const StoredKey& key, std::size_t shard,
+                                              std::uint64_t since) const {
+  // Every change of the shard takes its stamp under the lock the caller
+  // holds, so an older shard stamp means no change of this key since `since`.
+  if (shard_changed_locked(shard) <= since) return false;
   std::uint64_t stamp = 0;
   return dirty_keys_.read(key, [&](std::uint64_t value) { stamp = value; }) && stamp > since;
 }
@@ -70,7 +76,7 @@ bool BlockStorageEngine::put_block(const BlockKeyView& key, std::string_view id,
     auto [entry, inserted] =
         table.find_or_insert(stored, hash, [&] { return BlockMap::Table::Entry{stored, std::move(value)}; });
     if (!inserted) entry->value = std::move(value);
-    mark_dirty_locked(stored);
+    mark_dirty_locked(stored, blocks_.shard_of_hash(hash));
   });
   return true;
 }
@@ -82,7 +88,7 @@ bool BlockStorageEngine::remove_block(const BlockKeyView& key) {
     auto* entry = table.find(*stored, hash);
     if (entry == nullptr) return false;
     table.erase(entry);
-    mark_dirty_locked(*stored);
+    mark_dirty_locked(*stored, blocks_.shard_of_hash(hash));
     return true;
   });
 }

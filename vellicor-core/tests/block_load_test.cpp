@@ -112,6 +112,32 @@ TEST(BlockLoad, RowReplacesRecordAndLeavesDirtyKeysAlone) {
   EXPECT_EQ(store.dirty_count(), 2u);
 }
 
+// A table made elsewhere without the primary key may hold one key many
+// times: each row counts and the one read last stays, also when the rows of
+// a key are thousands of rows apart.
+TEST(BlockLoad, RowReadLastWinsAmongRowsOfOneKey) {
+  TempDir dir;
+  const std::string path = dir.file("dupes.db");
+  {
+    RawDb db(path);
+    db.exec("CREATE TABLE vellicor_blocks (world TEXT, x INTEGER, y INTEGER, z INTEGER, id TEXT, data TEXT)");
+    db.exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < 6000) "
+            "INSERT INTO vellicor_blocks SELECT 'w', i % 1000, 0, 0, 'v' || (i / 1000), printf('%d', i) FROM n");
+  }
+  for (const bool helper : {true, false}) {
+    SCOPED_TRACE(helper ? "helper thread" : "calling thread alone");
+    BlockStorageEngine store;
+    store.allow_load_helper_thread(helper);
+    const DbResult result = store.load_sqlite_db(path);
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result.count, 6000);
+    EXPECT_EQ(store.count(), 1000u);
+    for (int x : {0, 1, 500, 999}) {
+      EXPECT_EQ(store.get_block({"w", x, 0, 0}), (VellicorBlockData{"w", x, 0, 0, "v5", std::to_string(5000 + x)}));
+    }
+  }
+}
+
 TEST(BlockLoad, EmptyPathUsesAPrivateTemporaryDatabase) {
   BlockStorageEngine store;
   const DbResult result = store.load_sqlite_db("");
@@ -131,6 +157,45 @@ void write_many_rows(const std::string& path, int rows) {
   db.exec("COMMIT");
 }
 
+// A put or remove made while a load is reading the file wins over the
+// file's row for that key, also when a save in between writes the change
+// out; the next save writes the change again. On the helper-thread path and
+// on the calling thread alone.
+TEST(BlockLoad, ChangesMadeDuringTheLoadWinOverTheFile) {
+  for (const bool helper : {true, false}) {
+    SCOPED_TRACE(helper ? "helper thread" : "calling thread alone");
+    TempDir dir;
+    const std::string path = dir.file("big.db");
+    const std::string other = dir.file("other.db");
+    RawDb(other).exec(testing::kBlocksTableSql);
+    constexpr int kRows = 4000;
+    write_many_rows(path, kRows);  // rows ('world', i, 64, -i)
+    BlockStorageEngine store(4, 77);
+    store.allow_load_helper_thread(helper);
+    ASSERT_TRUE(store.put_block({"world", 2, 64, -2}, "before the load", ""));
+    testing::reset_faulty_vfs().on_main_read(40, [&] {
+      ASSERT_TRUE(store.put_block({"world", 1, 64, -1}, "during the load", "mine"));
+      ASSERT_TRUE(store.remove_block({"world", 2, 64, -2}));
+      ASSERT_TRUE(store.put_block({"world", 3, 64, -3}, "saved during the load", ""));
+      EXPECT_EQ(store.save_sqlite_db(other).count, 3);
+    });
+    const DbResult result = store.load_sqlite_db(testing::faulty_uri(path));
+    ASSERT_FALSE(testing::faulty_vfs().main_read_hook) << "the hook never ran";
+    testing::reset_faulty_vfs();
+    ASSERT_TRUE(result.ok()) << result.error;
+    EXPECT_EQ(result.count, kRows);
+
+    EXPECT_EQ(store.get_block_id({"world", 1, 64, -1}), "during the load");
+    EXPECT_FALSE(store.get_block({"world", 2, 64, -2}));
+    EXPECT_EQ(store.get_block_id({"world", 3, 64, -3}), "saved during the load");
+    EXPECT_EQ(store.get_block_id({"world", 4, 64, -4}), "vellicor:cable");
+    EXPECT_EQ(store.count(), static_cast<std::uint64_t>(kRows - 1));
+    EXPECT_EQ(store.dirty_count(), 3u);
+    EXPECT_EQ(store.save_sqlite_db(path).count, 3);
+    EXPECT_EQ(store.dirty_count(), 0u);
+  }
+}
+
 // Breaks the header of the middle leaf page of the row table (page type
 // 0x0D), so that a full scan meets SQLITE_CORRUPT part-way.
 void damage_middle_leaf_page(const std::string& path) {
@@ -148,48 +213,51 @@ void damage_middle_leaf_page(const std::string& path) {
 
 // Failed loads: each leaves the store exactly as it was.
 TEST(BlockLoad, FailuresLeaveTheStoreUnchanged) {
-  TempDir dir;
-  struct Case {
-    const char* name;
-    std::function<std::string()> prepare;  // returns the path to load
-  };
-  const Case cases[] = {
-      {"table without data column",
-       [&] {
-         const std::string path = dir.file("no_data.db");
-         RawDb db(path);
-         db.exec("CREATE TABLE vellicor_blocks (world TEXT, x INTEGER, y INTEGER, z INTEGER, id TEXT)");
-         db.exec("INSERT INTO vellicor_blocks VALUES ('w', 9, 9, 9, 'x')");
-         return path;
-       }},
-      {"missing directory", [&] { return dir.file("absent/blocks.db"); }},
-      {"NUL inside the path", [&] { return dir.file("a") + std::string(1, '\0') + "b"; }},
-      {"page damaged mid-table",
-       [&] {
-         const std::string path = dir.file("damaged.db");
-         write_many_rows(path, 4000);
-         damage_middle_leaf_page(path);
-         return path;
-       }},
-      {"read error mid-table",
-       [&] {
-         const std::string path = dir.file("io.db");
-         write_many_rows(path, 4000);
-         // The schema page and the first leaves read fine; a later page fails.
-         testing::reset_faulty_vfs().reads_before_failure = 60;
-         return testing::faulty_uri(path);
-       }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    BlockStorageEngine store;
-    ASSERT_TRUE(store.put_block({"kept", 0, 0, 0}, "id", "data"));
-    const std::string path = c.prepare();
-    const DbResult result = store.load_sqlite_db(path);
-    testing::reset_faulty_vfs();
-    EXPECT_FALSE(result.ok());
-    EXPECT_EQ(store.count(), 1u);
-    EXPECT_EQ(store.get_block({"kept", 0, 0, 0}), (VellicorBlockData{"kept", 0, 0, 0, "id", "data"}));
+  for (const bool helper : {true, false}) {
+    TempDir dir;
+    struct Case {
+      const char* name;
+      std::function<std::string()> prepare;  // returns the path to load
+    };
+    const Case cases[] = {
+        {"table without data column",
+         [&] {
+           const std::string path = dir.file("no_data.db");
+           RawDb db(path);
+           db.exec("CREATE TABLE vellicor_blocks (world TEXT, x INTEGER, y INTEGER, z INTEGER, id TEXT)");
+           db.exec("INSERT INTO vellicor_blocks VALUES ('w', 9, 9, 9, 'x')");
+           return path;
+         }},
+        {"missing directory", [&] { return dir.file("absent/blocks.db"); }},
+        {"NUL inside the path", [&] { return dir.file("a") + std::string(1, '\0') + "b"; }},
+        {"page damaged mid-table",
+         [&] {
+           const std::string path = dir.file("damaged.db");
+           write_many_rows(path, 4000);
+           damage_middle_leaf_page(path);
+           return path;
+         }},
+        {"read error mid-table",
+         [&] {
+           const std::string path = dir.file("io.db");
+           write_many_rows(path, 4000);
+           // The schema page and the first leaves read fine; a later page fails.
+           testing::reset_faulty_vfs().reads_before_failure = 60;
+           return testing::faulty_uri(path);
+         }},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (helper ? ", helper thread" : ", calling thread alone"));
+      BlockStorageEngine store;
+      store.allow_load_helper_thread(helper);
+      ASSERT_TRUE(store.put_block({"kept", 0, 0, 0}, "id", "data"));
+      const std::string path = c.prepare();
+      const DbResult result = store.load_sqlite_db(path);
+      testing::reset_faulty_vfs();
+      EXPECT_FALSE(result.ok());
+      EXPECT_EQ(store.count(), 1u);
+      EXPECT_EQ(store.get_block({"kept", 0, 0, 0}), (VellicorBlockData{"kept", 0, 0, 0, "id", "data"}));
+    }
   }
 }
 

@@ -58,5 +58,30 @@ TEST(BlockStoreOps, InvalidUtf8ChangesNothing) {
   EXPECT_EQ(store.get_block_data({"mundo_ñ", INT32_MIN, 0, INT32_MAX}), std::string("a\0b", 3));
 }
 
+// Data up to 8 bytes lives inside the entry, longer data on the heap: every
+// length on both sides of that line, replaced by every other, reads back.
+TEST(BlockStoreOps, DataOfEveryLengthReadsBackAfterReplacement) {
+  BlockStorageEngine store(2, 5);
+  const std::size_t lengths[] = {0, 1, 7, 8, 9, 16, 100, 5000};
+  for (const std::size_t first : lengths) {
+    for (const std::size_t second : lengths) {
+      const std::string a(first, 'a'), b(second, 'b');
+      ASSERT_TRUE(store.put_block({"w", static_cast<int>(first), static_cast<int>(second), 0}, "x", a));
+      ASSERT_TRUE(store.put_block({"w", static_cast<int>(first), static_cast<int>(second), 0}, "y", b));
+      EXPECT_EQ(store.get_block({"w", static_cast<int>(first), static_cast<int>(second), 0}),
+                (VellicorBlockData{"w", static_cast<int>(first), static_cast<int>(second), 0, "y", b}));
+    }
+  }
+  // Enough blocks that the tables grow and move their entries several times.
+  for (int i = 0; i < 3000; ++i) {
+    ASSERT_TRUE(store.put_block({"grow", i, 0, 0}, "id" + std::to_string(i % 7), std::string(i % 20, 'd')));
+  }
+  for (int i = 0; i < 3000; i += 97) {
+    EXPECT_EQ(store.get_block({"grow", i, 0, 0}),
+              (VellicorBlockData{"grow", i, 0, 0, "id" + std::to_string(i % 7), std::string(i % 20, 'd')}));
+  }
+  EXPECT_EQ(store.count(), 3000u + std::size(lengths) * std::size(lengths));
+}
+
 }  // namespace
 }  // namespace vellicor

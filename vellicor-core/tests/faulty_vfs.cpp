@@ -25,6 +25,13 @@ int f_read(sqlite3_file* f, void* buf, int n, sqlite3_int64 off) {
     long left = controls.reads_before_failure.load();
     if (left == 0) return SQLITE_IOERR_READ;
     if (left > 0) controls.reads_before_failure.store(left - 1);
+    std::function<void()> hook;
+    {
+      std::lock_guard lock(controls.mutex);
+      if (controls.reads_before_hook == 0) hook.swap(controls.main_read_hook);
+      if (controls.reads_before_hook >= 0) --controls.reads_before_hook;
+    }
+    if (hook) hook();
   }
   return real_of(f)->pMethods->xRead(real_of(f), buf, n, off);
 }
@@ -158,6 +165,7 @@ FaultControls& reset_faulty_vfs() {
   c.reads_before_failure = -1;
   c.busy_lock_attempts = 0;
   c.on_next_main_write(nullptr);
+  c.on_main_read(-1, nullptr);
   return c;
 }
 

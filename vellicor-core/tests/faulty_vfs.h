@@ -26,8 +26,18 @@ struct FaultControls {
     main_write_hook = std::move(hook);
   }
 
+  // Runs once, on the reading thread, right before the read of the main
+  // database file that comes after `reads_before` successful ones.
+  void on_main_read(long reads_before, std::function<void()> hook) {
+    std::lock_guard lock(mutex);
+    main_read_hook = std::move(hook);
+    reads_before_hook = reads_before;
+  }
+
   std::mutex mutex;
   std::function<void()> main_write_hook;
+  std::function<void()> main_read_hook;
+  long reads_before_hook = -1;  // under mutex
 };
 
 // Registers the VFS on first use and returns its controls, reset to defaults.

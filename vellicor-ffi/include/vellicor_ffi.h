@@ -176,7 +176,8 @@ VELLICOR_API uint64_t vellicor_get_energy_node_count(void) VELLICOR_NOEXCEPT;
 
 /* Stores the block, replacing any block at its key, and marks the key for
  * the next save. NULL data is stored as "". Returns 1; 0, and nothing
- * changed, when world or id is NULL or any string is not valid UTF-8. */
+ * changed, when world or id is NULL, any string is not valid UTF-8, or data
+ * is 4 GiB or longer. */
 VELLICOR_API int32_t vellicor_put_block(const char *world, int32_t x, int32_t y, int32_t z,
                                         const char *id, const char *data) VELLICOR_NOEXCEPT;
 
@@ -221,10 +222,11 @@ VELLICOR_API uint64_t vellicor_get_dirty_block_count(void) VELLICOR_NOEXCEPT;
 /* Loads every qualifying row of the database at `path` into the store,
  * replacing the blocks of the same keys; blocks that the file lacks stay,
  * and no key is marked. A key put or removed after the load began keeps
- * that change: the file's row for it is skipped. A missing file is created with the empty table, and
- * a missing table is created. A row qualifies when world and id are valid
- * UTF-8 text and x, y and z are integers within the int32 range; its data
- * is used when it is valid UTF-8 text, else "" (NULL included). Returns the
+ * that change: the file's row for it is skipped. A missing file is created
+ * with the empty table, and a missing table is created. A row qualifies when
+ * world and id are valid UTF-8 text and x, y and z are integers within the
+ * int32 range; its data is used when it is valid UTF-8 text, else "" (NULL
+ * included). Returns the
  * number of rows loaded; -1, and the store unchanged (all or nothing), on
  * any failure: NULL path or one that is not valid UTF-8 (nothing touched),
  * a file that cannot be opened or created or is not a database, a table

@@ -68,6 +68,16 @@ class FlatTable {
     }
   }
 
+  // Asks the CPU to fetch the control byte and slot where a key of this
+  // hash starts probing: bulk inserts issue it some keys ahead, so that the
+  // cache misses of a large table overlap instead of following each other.
+  void prefetch(std::uint64_t hash) const noexcept {
+    if (cap_ == 0) return;
+    const std::size_t i = home_of(hash);
+    __builtin_prefetch(ctrl_ + i);
+    __builtin_prefetch(slots_ + i, 1);
+  }
+
   // Finds the key's entry or inserts one built from make_entry(); returns the
   // entry and whether it was inserted.
   template <class Q, class MakeEntry>

@@ -196,7 +196,8 @@ public final class ServerDemo {
             Vellicor.setConsumer(10 + i, 64, 12, 25);
         }
         OUT.println("  3 solar generators x 40, 1 battery (500, holding 100), 4 furnaces x 25");
-        OUT.println("          tick   generated  demand  delivered  charged  discharged  wasted  unmet   machines");
+        OUT.printf("%15s %4s  %9s  %6s  %9s  %7s  %10s  %6s  %5s  %9s%n", "", "tick", "generated", "demand",
+                "delivered", "charged", "discharged", "wasted", "unmet", "machines");
         for (int tick = 0; tick < 6; tick++) {
             if (tick == 3) {
                 Vellicor.setConsumer(15, 64, 12, 150);

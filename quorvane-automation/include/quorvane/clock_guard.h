@@ -6,11 +6,14 @@
 
 #include <cstdint>
 
+#include "common/block_pos.h"
+#include "common/flat_table.h"
 #include "common/mutex.h"
 #include "common/thread_annotations.h"
-#include "quorvane/position_count_map.h"
 
 namespace quorvane {
+
+using common::BlockPos;
 
 // The verdict; its number is what crosses the C boundary.
 enum class ClockAction : std::uint8_t {
@@ -47,17 +50,26 @@ class RedstoneClockGuard {
   // changes nothing. Otherwise the position's event count goes up by one
   // (saturating at 4294967295, so a count never wraps back below a threshold),
   // also once the position is halted. Safe to call from any number of threads.
-  // Memory exhaustion while a map grows throws std::bad_alloc; both locks are
-  // released on the way out.
+  // When a map cannot grow, the allocation's failure (std::bad_alloc here;
+  // inside the library, the end of the process) leaves both maps as they were
+  // and both locks released.
   ClockAction evaluate_clock(std::int32_t x, std::int32_t y, std::int32_t z, bool is_activation,
                              bool is_exempt) EXCLUDES(activation_lock_, strike_lock_);
 
   const ClockGuardConfig& config() const noexcept { return config_; }
 
  private:
-  // Both maps are keyed with this one hasher, so a position is hashed once
-  // per call.
-  const PositionHasher hasher_;
+  // Event or strike count per position. Entries are only ever added; no
+  // count goes down.
+  using PositionCounts = common::FlatTable<BlockPos, std::uint32_t, common::BlockPosHash>;
+
+  // The count stored for `pos` (whose hash is `hash`), inserted as 0 if the
+  // position is new. The reference stays valid until the next insert.
+  static std::uint32_t& count_at(PositionCounts& counts, BlockPos pos, std::uint64_t hash);
+
+  // Both maps are keyed with this one seed, so a position is hashed once per
+  // call.
+  const common::BlockPosHash hasher_;
   // Lock order: activation_lock_ first, strike_lock_ second, released in
   // reverse; strike_lock_ is never taken alone. Counted evaluations are
   // therefore serialised on activation_lock_, and strike_lock_ is never
@@ -67,11 +79,11 @@ class RedstoneClockGuard {
   // Both locks are only ever taken exclusively, so they are plain mutexes: a
   // reader-writer lock would pay for a shared mode nobody uses.
   common::Mutex activation_lock_ ACQUIRED_BEFORE(strike_lock_);
-  PositionCountMap activation_counts_ GUARDED_BY(activation_lock_);
+  PositionCounts activation_counts_ GUARDED_BY(activation_lock_);
   common::Mutex strike_lock_;
   // Warn verdicts given per position; an entry exists only once the position
   // has reached a threshold.
-  PositionCountMap strike_counts_ GUARDED_BY(strike_lock_);
+  PositionCounts strike_counts_ GUARDED_BY(strike_lock_);
   const ClockGuardConfig config_;
 };
 

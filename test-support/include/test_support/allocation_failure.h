@@ -74,6 +74,11 @@ void expect_silent_abort_when_allocation_fails(const char* library_path, Call&& 
     cap.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) +
                    kAllocationHeadroom;
     if (setrlimit(RLIMIT_AS, &cap) != 0) std::_Exit(6);
+    // qemu-user accepts the cap but does not apply it (it needs the memory
+    // itself), and then reports the old limit: nothing can fail here.
+    rlimit applied{};
+    getrlimit(RLIMIT_AS, &applied);
+    if (applied.rlim_cur != cap.rlim_cur) std::_Exit(8);
 
     call(handle, static_cast<const char*>(huge));
     std::_Exit(7);  // the export returned
@@ -88,6 +93,10 @@ void expect_silent_abort_when_allocation_fails(const char* library_path, Call&& 
   close(out[0]);
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 8) {
+    GTEST_SKIP() << "the address-space cap does not take effect here (as under qemu-user, "
+                    "which ignores RLIMIT_AS), so no allocation can be made to fail";
+  }
   if (WIFEXITED(status)) {
     ADD_FAILURE() << "the child exited with status " << WEXITSTATUS(status)
                   << " (2 load failed, 3 host new-handler set, 4-6 setup failed, 7 export returned)";

@@ -6,13 +6,11 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string_view>
 #include <utility>
 
-#include "common/allocation_failure.h"
 #include "common/hashing.h"
 
 namespace vellicor {
@@ -47,8 +45,9 @@ class BlockValue {
       heap_ = nullptr;
       if (size_ != 0) std::memcpy(inline_, data.data(), size_);
     } else {
-      heap_ = static_cast<char*>(std::malloc(size_));
-      if (heap_ == nullptr) common::allocation_failed();
+      // operator new, not malloc: an allocation failure takes the process's
+      // (or the library's) out-of-memory path like every other allocation.
+      heap_ = static_cast<char*>(::operator new(size_));
       std::memcpy(heap_, data.data(), size_);
     }
   }
@@ -75,7 +74,7 @@ class BlockValue {
 
  private:
   void release() noexcept {
-    if (size_ > kInline) std::free(heap_);
+    if (size_ > kInline) ::operator delete(heap_);
     size_ = 0;
   }
 

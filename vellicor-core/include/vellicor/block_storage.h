@@ -16,6 +16,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -119,12 +120,16 @@ class BlockStorageEngine {
   std::optional<StoredKey> stored_key(const BlockKeyView& key) const;
   VellicorBlockData record_of(const StoredKey& key, const BlockValue& value) const;
 
-  // Under the lock of the key's blocks shard: takes a new change stamp and
-  // records it for the key in `dirty_keys_`.
-  void mark_dirty_locked(const StoredKey& key);
-  // True when the key changed after the change stamp `since` was current.
-  // Called with the key's blocks shard lock held.
-  bool changed_since_locked(const StoredKey& key, std::uint64_t since) const;
+  // Under the lock of the key's blocks shard `shard`: takes a new change
+  // stamp and records it for the key in `dirty_keys_` and for the shard.
+  void mark_dirty_locked(const StoredKey& key, std::size_t shard);
+  // Stamp of the latest change of a blocks shard; read under its lock.
+  std::uint64_t shard_changed_locked(std::size_t shard) const noexcept {
+    return shard_changed_[shard].load(std::memory_order_relaxed);
+  }
+  // True when the key (of blocks shard `shard`) changed after the change
+  // stamp `since` was current. Called with that shard's lock held.
+  bool changed_since_locked(const StoredKey& key, std::size_t shard, std::uint64_t since) const;
 
   // Loads in progress register the stamp current when they began; a save
   // keeps dirty the keys changed after the oldest of them.
@@ -139,6 +144,10 @@ class BlockStorageEngine {
   // Source of change stamps: every change of every key gets a new one, so a
   // stamp once replaced never comes back.
   std::atomic<std::uint64_t> change_clock_{0};
+  // Per blocks shard, the stamp of its latest change: a load that finds its
+  // shard unchanged since it began needs no per-key check. Written and read
+  // under the shard's lock (atomic only so that the type says so).
+  std::unique_ptr<std::atomic<std::uint64_t>[]> shard_changed_;
 
   mutable std::mutex loads_mutex_;
   std::vector<std::uint64_t> load_starts_;  // under loads_mutex_

@@ -2,9 +2,8 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
-#include <shared_mutex>
 
+#include "common/mutex.h"
 #include "vellicor/block_storage.h"
 #include "vellicor/energy_solver.h"
 #include "vellicor/ticker.h"
@@ -17,21 +16,21 @@ namespace vellicor {
 class PublishedReport {
  public:
   void publish(const EnergyTickReport& report) {
-    std::unique_lock lock(mutex_);
+    common::WriterLock lock(mutex_);
     report_ = report;
   }
   std::uint64_t read(std::uint64_t EnergyTickReport::*field) const {
-    std::shared_lock lock(mutex_);
+    common::ReaderLock lock(mutex_);
     return report_.*field;
   }
   EnergyTickReport snapshot() const {
-    std::shared_lock lock(mutex_);
+    common::ReaderLock lock(mutex_);
     return report_;
   }
 
  private:
-  mutable std::shared_mutex mutex_;
-  EnergyTickReport report_;
+  mutable common::SharedMutex mutex_;
+  EnergyTickReport report_ GUARDED_BY(mutex_);
 };
 
 // Runs the cycle in its fixed order. `report_cell` returns the published

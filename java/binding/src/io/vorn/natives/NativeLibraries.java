@@ -116,23 +116,24 @@ public final class NativeLibraries {
     /** Opens the library with the back-end's class named prefix + "Vellicor" or "Quorvane". */
     static <T> Loaded<T> load(Library library, Class<T> type) {
         String backend = backend();
-        String className = NativeLibraries.class.getPackageName() + "."
-                + (backend.equals("ffm") ? "Ffm" : "Jna")
-                + (library == Library.VELLICOR ? "Vellicor" : "Quorvane");
-        return load(library, file -> type.cast(construct(className, file, backend)));
-    }
-
-    private static Object construct(String className, Path file, String backend) throws Exception {
+        ClassLoader loader = NativeLibraries.class.getClassLoader();
         Class<?> impl;
         try {
-            impl = Class.forName(className, true, NativeLibraries.class.getClassLoader());
+            if (backend.equals("jna")) {
+                Class.forName("com.sun.jna.Native", false, loader);
+            }
+            impl = Class.forName(NativeLibraries.class.getPackageName() + "."
+                    + (backend.equals("ffm") ? "Ffm" : "Jna")
+                    + (library == Library.VELLICOR ? "Vellicor" : "Quorvane"), true, loader);
         } catch (ClassNotFoundException | LinkageError e) {
-            UnsatisfiedLinkError error = new UnsatisfiedLinkError(backend.equals("ffm")
-                    ? "the foreign function back-end needs Java 22 or newer and this binding's multi-release jar"
-                    : "the JNA back-end needs JNA (jna.jar) on the class path");
-            error.initCause(e);
-            throw error;
+            throw failure(backend.equals("ffm")
+                    ? "the foreign function back-end needs Java 22 or newer and a jar built with a JDK 22 or newer"
+                    : "the JNA back-end needs JNA (jna.jar) on the class path", e);
         }
+        return load(library, file -> type.cast(construct(impl, file)));
+    }
+
+    private static Object construct(Class<?> impl, Path file) throws Exception {
         try {
             return impl.getDeclaredConstructor(Path.class).newInstance(file);
         } catch (InvocationTargetException e) {

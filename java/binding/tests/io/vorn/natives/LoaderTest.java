@@ -32,6 +32,13 @@ class LoaderTest {
     private static final Path QUORVANE_LIB = Path.of(System.getProperty("test.quorvane.lib"));
 
     @Test
+    void theSuiteRunsWithAnAsciiDefaultCharset() {
+        // The suites run under LANG=C, so every non-ASCII round trip in them
+        // would break if a string crossed in the default charset.
+        assertEquals("US-ASCII", java.nio.charset.Charset.defaultCharset().name());
+    }
+
+    @Test
     void backendIsTheOneThisJvmShouldPick() {
         assertEquals(System.getProperty("test.expected.backend"), NativeLibraries.backend());
         assertEquals(Optional.of("xray"), Quorvane.blockedWord("XRAY"));
@@ -78,14 +85,20 @@ class LoaderTest {
     // ---- child JVMs ------------------------------------------------------------------
 
     private static Map<String, String> probe(List<String> jvmOptions, Map<String, String> env) throws Exception {
+        return probe(jvmOptions, env, System.getProperty("test.binding.classpath"));
+    }
+
+    private static Map<String, String> probe(List<String> jvmOptions, Map<String, String> env, String classpath)
+            throws Exception {
         String testClasses = Path.of(LoaderProbe.class.getProtectionDomain().getCodeSource().getLocation().toURI())
                 .toString();
         List<String> command = new ArrayList<>();
-        command.add(Path.of(System.getProperty("java.home"), "bin", "java").toString());
+        command.add(System.getProperty("test.child.java",
+                Path.of(System.getProperty("java.home"), "bin", "java").toString()));
         command.add("--enable-native-access=ALL-UNNAMED");
         command.addAll(jvmOptions);
         command.add("-cp");
-        command.add(System.getProperty("test.binding.classpath") + ":" + testClasses);
+        command.add(classpath + ":" + testClasses);
         command.add(LoaderProbe.class.getName());
         ProcessBuilder builder = new ProcessBuilder(command).redirectErrorStream(true);
         builder.environment().keySet().removeIf(k -> k.endsWith("_LIBRARY_PATH") || k.equals("VORN_LIBRARY_DIR")
@@ -138,6 +151,13 @@ class LoaderTest {
         Map<String, String> r = probe(List.of("-Dvellicor.library.path=" + missing, "-Djava.io.tmpdir=" + dir),
                 Map.of());
         assertTrue(r.getOrDefault("error", "").contains(missing.toString()), r.get("output"));
+    }
+
+    @Test
+    void theJnaBackEndWithoutJnaSaysWhatIsMissing() throws Exception {
+        Map<String, String> r = probe(List.of("-Dvorn.natives.backend=jna", "-Djava.io.tmpdir=" + dir), Map.of(),
+                System.getProperty("test.binding.jar"));
+        assertEquals("the JNA back-end needs JNA (jna.jar) on the class path", r.get("error"), r.get("output"));
     }
 
     @Test
