@@ -1,4 +1,4 @@
-# Link needs of each benchmark program (bench/<topic>.cpp -> bench_<topic>).
+# Link needs of each benchmark program (bench/<topic>_bench.cpp -> bench_<topic>).
 target_link_libraries(bench_sharded_map PRIVATE vellicor_core)
 target_link_libraries(bench_energy_solver PRIVATE vellicor_energy)
 target_link_libraries(bench_tick_cycle PRIVATE vellicor_energy)

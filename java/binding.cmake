@@ -5,6 +5,7 @@
 # META-INF/versions/22; the libraries of this build under
 # natives/linux-<cpu>/, plus any natives/ trees listed in
 # VORN_JAR_EXTRA_NATIVES (for example the libraries of another CPU).
+
 # The machine's jars, also in a build against another userland (a sysroot).
 find_file(VORN_HOST_JNA_JAR NAMES jna.jar PATHS /usr/share/java NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH
           DOC "JNA jar (Debian: libjna-java)")
@@ -115,15 +116,15 @@ add_custom_target(vellicor_quorvane_jar ALL DEPENDS ${VORN_JAR})
 set(jna_java ${Java_JAVA_EXECUTABLE})
 set(test_jna_jar ${VORN_HOST_JNA_JAR})
 # In a build against a sysroot for another CPU the tests run the sysroot's
-# JVM under an emulator that looks paths up in the sysroot first: its JNA jar
-# and JNA native library then come from the sysroot and match. For the
+# JVM under an emulator that looks library paths up in the sysroot first: the
+# sysroot's JNA jar then matches the JNA native library it loads. For the
 # machine's own CPU the sysroot's JNA would look for its native library in
 # the machine's directories, so there the tests run the machine's JDK.
 if(PORTABLE_SYSROOT AND EXISTS ${PORTABLE_SYSROOT}/usr/share/java/jna.jar)
   if(CMAKE_SYSTEM_PROCESSOR STREQUAL CMAKE_HOST_SYSTEM_PROCESSOR AND JAVA_HOME)
     set(jna_java ${JAVA_HOME}/bin/java)
   else()
-    set(test_jna_jar /usr/share/java/jna.jar)
+    file(REAL_PATH ${PORTABLE_SYSROOT}/usr/share/java/jna.jar test_jna_jar)
   endif()
 endif()
 # The console launcher is copied into the build tree: under an emulator that
@@ -205,12 +206,15 @@ if(BUILD_TESTING AND NOT PROJECT_SANITIZE AND VORN_HOST_JUNIT_JAR)
     vorn_binding_test(java_binding_ffm ${ffm_jdk}/bin/java ffm ${VORN_JAR} -Dfile.encoding=COMPAT)
   endif()
   # A temporary directory really mounted noexec, where the machine allows
-  # mounting (root with CAP_SYS_ADMIN); skipped elsewhere.
-  add_test(NAME java_binding_noexec_tmpdir
-           COMMAND ${binding_dir}/tests/noexec_tmpdir_check.sh ${jna_java} ${VORN_JAR}:${test_jna_jar}
-                   ${test_classes})
-  set_tests_properties(java_binding_noexec_tmpdir PROPERTIES SKIP_RETURN_CODE 77
-                       TIMEOUT ${binding_test_timeout} PASS_REGULAR_EXPRESSION "noexec fallback OK")
+  # mounting (root with CAP_SYS_ADMIN); skipped elsewhere. Not under an
+  # emulator, which maps a library's code as data and so ignores noexec.
+  if(NOT CMAKE_CROSSCOMPILING OR CMAKE_SYSTEM_PROCESSOR STREQUAL CMAKE_HOST_SYSTEM_PROCESSOR)
+    add_test(NAME java_binding_noexec_tmpdir
+             COMMAND ${binding_dir}/tests/noexec_tmpdir_check.sh ${jna_java} ${VORN_JAR}:${test_jna_jar}
+                     ${test_classes})
+    set_tests_properties(java_binding_noexec_tmpdir PROPERTIES SKIP_RETURN_CODE 77
+                         TIMEOUT ${binding_test_timeout} PASS_REGULAR_EXPRESSION "noexec fallback OK")
+  endif()
 endif()
 
 # ---- Demo -------------------------------------------------------------------------
@@ -248,10 +252,16 @@ set(bench_runs
           ${Java_JAVA_EXECUTABLE} --enable-native-access=ALL-UNNAMED -Dvorn.natives.backend=jna
           -cp ${VORN_JAR}:${VORN_HOST_JNA_JAR}:${bench_classes} io.vorn.natives.bench.BindingBench)
 if(ffm_jdk)
+  # The newer JDK twice: the foreign-function API, then JNA on the same JIT
+  # (Debian's JNA native library lives in the multiarch jni directory).
   list(APPEND bench_runs
     COMMAND ${CMAKE_COMMAND} -E env LANG=C LC_ALL=C
             ${ffm_jdk}/bin/java --enable-native-access=ALL-UNNAMED -Dvorn.natives.backend=ffm
-            -cp ${VORN_JAR}:${bench_classes} io.vorn.natives.bench.BindingBench)
+            -cp ${VORN_JAR}:${bench_classes} io.vorn.natives.bench.BindingBench
+    COMMAND ${CMAKE_COMMAND} -E env LANG=C LC_ALL=C
+            ${ffm_jdk}/bin/java --enable-native-access=ALL-UNNAMED -Dvorn.natives.backend=jna
+            -Djava.library.path=/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/jni
+            -cp ${VORN_JAR}:${VORN_HOST_JNA_JAR}:${bench_classes} io.vorn.natives.bench.BindingBench)
 endif()
 add_custom_target(java_bench_binding
   ${bench_runs}

@@ -1,7 +1,7 @@
 // The block scan with AVX2, for x86-64 CPUs that have it: thirty-two
 // starting positions at a time while the reads stay inside the message, then
-// sixteen at a time over the rest, whose bytes are gathered into registers
-// (zeros past the message's end) without a trip through memory. Only the
+// sixteen, and the last few positions from registers that hold the message's
+// end followed by zeros, gathered without a trip through memory. Only the
 // functions between the target pragmas use AVX2, and all of them are local to
 // this file but scan_vector32_avx2, so no AVX2 code can stand in for a
 // function that other files share; the engine calls in only after
@@ -106,22 +106,48 @@ __m128i gather_short(const unsigned char* p, std::size_t n) noexcept {
                         static_cast<long long>(static_cast<std::uint64_t>(value)));
 }
 
-std::size_t run_avx2(const VectorPlan& plan, const unsigned char* text, std::size_t n, bool* lead_seen) noexcept {
-  BlockScan<ByteVector32> wide(plan, text, n, plan.count);
-  const auto in_place32 = [text](std::size_t o) noexcept { return ByteVector32::load(text + o); };
-  std::size_t at = 0;
-  for (; at + wide.reach() <= n; at += ByteVector32::kLanes) {
-    if (wide.block(at, in_place32)) return 0;
+// Runs blocks of V in place over the starting positions from `at` on while
+// their reads stay inside the message, then (when the message is long enough)
+// one more block that ends its reads at the message's end, which covers every
+// position a word of the longest length can start at. Returns true once
+// nothing better can turn up; moves `at` past the positions covered.
+template <class V>
+bool scan_in_place(BlockScan<V>& scan, const VectorPlan& plan, const unsigned char* text, std::size_t n,
+                   std::size_t& at) noexcept {
+  const auto in_place = [text](std::size_t o) noexcept { return V::load(text + o); };
+  const std::size_t reach = scan.reach();
+  for (; at + reach <= n; at += V::kLanes) {
+    if (scan.block(at, in_place)) return true;
   }
-  *lead_seen = wide.lead_seen();
-  if (at == n) return wide.best();
+  if (n >= reach && at + plan.max_length <= n) {
+    if (scan.block(n - reach, in_place)) return true;
+    at = n - plan.max_length + 1;
+  }
+  return false;
+}
 
-  // The rest, sixteen positions at a time. A read from position o takes
-  // the sixteen bytes from min(o, n - 16), inside the message, and moves them
-  // down by what that is short of o, zeros coming in: no branch on where the
-  // message ends. A message under sixteen bytes is first gathered into a
-  // register.
-  BlockScan<ByteVector16Vex> narrow(plan, text, n, wide.best());
+// Returns the list position of the first word found (plan.count for none);
+// sets lead_seen when the message holds 0xE2 or 0xC4 (not needed once the
+// first word of the list is found). Thirty-two positions at a time in place,
+// then sixteen in place, then the last few (fewer than the longest word)
+// from registers that hold the message's end followed by zeros.
+[[gnu::always_inline]] inline std::size_t run_avx2(const VectorPlan& plan, const unsigned char* text, std::size_t n,
+                                                   bool& lead_seen) noexcept {
+  std::size_t best = plan.count;
+  std::size_t at = 0;
+  if (n >= ByteVector32::kLanes + plan.max_length - 1) {
+    BlockScan<ByteVector32> wide(plan, text, n, best);
+    if (scan_in_place(wide, plan, text, n, at)) return 0;
+    lead_seen = wide.lead_seen();
+    best = wide.best();
+  }
+  BlockScan<ByteVector16Vex> narrow(plan, text, n, best);
+  if (scan_in_place(narrow, plan, text, n, at)) return 0;
+
+  // A read from position o takes the sixteen bytes from min(o, n - 16),
+  // inside the message, and moves them down by what that is short of o,
+  // zeros coming in: no branch on where the message ends. A message under
+  // sixteen bytes is first gathered into a register.
   const auto slide = [](std::size_t by) noexcept {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kSlide + by));
   };
@@ -141,7 +167,7 @@ std::size_t run_avx2(const VectorPlan& plan, const unsigned char* text, std::siz
     };
     if (n != 0 && narrow.block(0, padded)) return 0;
   }
-  *lead_seen = *lead_seen || narrow.lead_seen();
+  lead_seen = lead_seen || narrow.lead_seen();
   return narrow.best();
 }
 
@@ -152,7 +178,7 @@ std::size_t run_avx2(const VectorPlan& plan, const unsigned char* text, std::siz
 std::size_t scan_vector32_avx2(const CompiledRule& rule, std::string_view message) noexcept {
   bool lead_seen = false;
   const std::size_t best =
-      run_avx2(rule.vector, reinterpret_cast<const unsigned char*>(message.data()), message.size(), &lead_seen);
+      run_avx2(rule.vector, reinterpret_cast<const unsigned char*>(message.data()), message.size(), lead_seen);
   // What the block scan found stays found (the exceptions only add letters),
   // but a word it missed may run through one of them.
   if (best != 0 && lead_seen && has_ascii_lowering_exception(message)) return scan_bytes(rule, message);

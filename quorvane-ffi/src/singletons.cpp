@@ -1,5 +1,6 @@
 #include "singletons.h"
 
+#include "common/allocation_failure.h"
 #include "common/once_cell.h"
 
 namespace quorvane::ffi {
@@ -10,6 +11,12 @@ constinit common::OnceCell<RedstoneClockGuard> REDSTONE_GUARD;
 
 constexpr ClockGuardConfig kServerClockGuard{
     .first_threshold = 40, .second_threshold = 180, .strike_limit = 2};
+
+// The library's out-of-memory behaviour, installed when it is loaded, before
+// any export can run (common/allocation_failure.h).
+__attribute__((constructor)) void install_allocation_failure_handler_at_load() noexcept {
+  common::install_allocation_failure_handler();
+}
 
 }  // namespace
 

@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "loaded_library.h"
+#include "quorvane_library.h"
 #include "quorvane_ffi.h"
 
 namespace {

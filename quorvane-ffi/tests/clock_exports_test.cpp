@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstdint>
 
-#include "loaded_library.h"
+#include "quorvane_library.h"
 #include "quorvane_ffi.h"
 
 namespace {

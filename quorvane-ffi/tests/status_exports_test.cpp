@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "loaded_library.h"
+#include "quorvane_library.h"
 #include "quorvane_ffi.h"
 
 namespace {

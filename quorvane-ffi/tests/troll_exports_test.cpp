@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "loaded_library.h"
+#include "quorvane_library.h"
 #include "quorvane_ffi.h"
 
 namespace {

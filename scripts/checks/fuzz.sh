@@ -12,7 +12,7 @@ clang++ -std=c++20 -O1 -g -ffp-contract=off -fno-omit-frame-pointer \
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
   -Wall -Wextra -Werror \
   -Icommon/include -Iquorvane-core/include -Iquorvane-core/src -Iquorvane-core/tests \
-  fuzz/chat_filter.cpp quorvane-core/src/*.cpp \
+  fuzz/chat_filter_fuzz.cpp quorvane-core/src/*.cpp \
   -licuuc -o "$out/chat_filter_fuzz"
 
 # A few seeds so the run starts from the interesting spots.

@@ -1,5 +1,6 @@
 #include "engine_singletons.h"
 
+#include "common/allocation_failure.h"
 #include "common/once_cell.h"
 
 namespace vellicor::ffi {
@@ -11,6 +12,12 @@ constinit common::OnceCell<BlockStorageEngine> STORAGE_ENGINE;
 constinit common::OnceCell<EnergyNetGraphSolver> ENERGY_SOLVER;
 constinit common::OnceCell<TickerEngine> TICKER_ENGINE;
 constinit common::OnceCell<PublishedReport> ULTIMO_REPORTE;
+
+// The library's out-of-memory behaviour, installed when it is loaded, before
+// any export can run (common/allocation_failure.h).
+__attribute__((constructor)) void install_allocation_failure_handler_at_load() noexcept {
+  common::install_allocation_failure_handler();
+}
 
 }  // namespace
 

@@ -3,7 +3,7 @@
 // arguments, makes sure the singletons it needs exist (engine_singletons.h)
 // and forwards to one engine operation. Nothing here throws: the engines
 // report expected failures as values, and running out of memory aborts
-// (allocation_failure.cpp). The JNI methods are in jni_bridge.cpp.
+// (engine_singletons.cpp). The JNI methods are in jni_bridge.cpp.
 #include "vellicor_ffi.h"
 
 #include <algorithm>

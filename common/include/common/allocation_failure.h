@@ -24,7 +24,7 @@ namespace common {
 
 // Makes every failed operator new of the calling library call
 // allocation_failed() instead of throwing std::bad_alloc. Called from the
-// library's load-time constructor (allocation_failure.cpp of each library).
+// library's load-time constructor (in the singletons file of each library).
 inline void install_allocation_failure_handler() noexcept {
   std::set_new_handler(&allocation_failed);
 }

@@ -105,11 +105,22 @@ inline bool is_valid_scalar(std::string_view text) noexcept {
     p += step.length;
   }
   // Fewer than eight bytes are left. When the last eight bytes of the text
-  // are ASCII, so are these (and no sequence before them is cut short).
-  if (p != end && text.size() >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, end - 8, 8);
-    if (!(word & kHighBits)) return true;
+  // are ASCII, so are these (and no sequence before them is cut short);
+  // a text under eight bytes is tested whole with overlapping loads.
+  if (p != end) {
+    const std::size_t n = text.size();
+    std::uint64_t last;
+    if (n >= 8) {
+      std::memcpy(&last, end - 8, 8);
+    } else if (n >= 4) {
+      std::uint32_t a, b;
+      std::memcpy(&a, p, 4);
+      std::memcpy(&b, end - 4, 4);
+      last = a | b;
+    } else {
+      last = p[0] | p[n / 2] | p[n - 1];
+    }
+    if (!(last & kHighBits)) return true;
   }
   while (p != end) {
     if (*p < 0x80) {

@@ -8,11 +8,15 @@
 #include <cstdint>
 #include <optional>
 
-#include "vellicor/block_pos.h"
+#include "common/block_pos.h"
 #include "vellicor/energy_node.h"
 #include "vellicor/sharded_map.h"
 
 namespace vellicor {
+
+// Nodes are keyed by the block position both libraries share.
+using common::BlockPos;
+using common::BlockPosHash;
 
 class EnergyNetGraphSolver {
   using NodeMap = ShardedMap<BlockPos, EnergyNode, BlockPosHash>;

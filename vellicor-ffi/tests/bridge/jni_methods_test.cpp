@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "loaded_library.h"
+#include "vellicor_library.h"
 #include "vellicor_jni_names.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "loaded_library.h"
+#include "vellicor_library.h"
 #include "vellicor_jni_names.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <limits>
 #include <vector>
 
-#include "loaded_library.h"
+#include "vellicor_library.h"
 #include "vellicor_ffi.h"
 
 namespace {

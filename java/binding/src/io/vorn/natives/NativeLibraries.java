@@ -115,7 +115,12 @@ public final class NativeLibraries {
 
     /** Opens the library with the back-end's class named prefix + "Vellicor" or "Quorvane". */
     static <T> Loaded<T> load(Library library, Class<T> type) {
-        String backend = backend();
+        String backend;
+        try {
+            backend = backend();
+        } catch (IllegalArgumentException e) {
+            throw failure(e.getMessage(), e);
+        }
         ClassLoader loader = NativeLibraries.class.getClassLoader();
         Class<?> impl;
         try {

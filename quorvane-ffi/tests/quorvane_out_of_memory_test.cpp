@@ -1,5 +1,5 @@
 // Memory exhausted inside an export ends the process at once, silently.
-#include <test_support/allocation_failure.h>
+#include <test_support/abort_check.h>
 
 #include "quorvane_ffi.h"
 
