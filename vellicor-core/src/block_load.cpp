@@ -17,7 +17,6 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -26,6 +25,7 @@
 
 #include "block_sql.h"
 #include "common/flat_table.h"
+#include "common/mutex.h"
 #include "common/utf8.h"
 #include "vellicor/block_storage.h"
 
@@ -108,8 +108,8 @@ class BatchQueue {
   }
 
   RowBatch* take_empty() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return !empty_.empty() || stopped_; });
+    common::MutexLock lock(mutex_);
+    while (empty_.empty() && !stopped_) changed_.wait(mutex_);
     if (stopped_) return nullptr;
     RowBatch* batch = empty_.back();
     empty_.pop_back();
@@ -117,7 +117,7 @@ class BatchQueue {
   }
   void give_full(RowBatch* batch) {
     {
-      std::lock_guard lock(mutex_);
+      common::MutexLock lock(mutex_);
       full_.push_back(batch);
     }
     changed_.notify_all();
@@ -125,8 +125,8 @@ class BatchQueue {
   // The next full batch in reading order; nullptr once the reader finished
   // and every batch was taken, or when stopped.
   RowBatch* take_full() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return next_full_ < full_.size() || finished_ || stopped_; });
+    common::MutexLock lock(mutex_);
+    while (next_full_ == full_.size() && !finished_ && !stopped_) changed_.wait(mutex_);
     if (stopped_ || next_full_ == full_.size()) return nullptr;
     RowBatch* batch = full_[next_full_++];
     if (next_full_ == full_.size()) {
@@ -138,7 +138,7 @@ class BatchQueue {
   void give_empty(RowBatch* batch) {
     batch->clear();
     {
-      std::lock_guard lock(mutex_);
+      common::MutexLock lock(mutex_);
       empty_.push_back(batch);
     }
     changed_.notify_all();
@@ -146,7 +146,7 @@ class BatchQueue {
   // The reader has handed over its last batch.
   void finish() {
     {
-      std::lock_guard lock(mutex_);
+      common::MutexLock lock(mutex_);
       finished_ = true;
     }
     changed_.notify_all();
@@ -154,21 +154,25 @@ class BatchQueue {
   // Either side gives up; the other returns from its next wait.
   void stop() {
     {
-      std::lock_guard lock(mutex_);
+      common::MutexLock lock(mutex_);
       stopped_ = true;
     }
     changed_.notify_all();
   }
 
  private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<RowBatch> batches_;
-  std::vector<RowBatch*> empty_;
-  std::vector<RowBatch*> full_;
-  std::size_t next_full_ = 0;
-  bool finished_ = false;
-  bool stopped_ = false;
+  // The waits are written as loops in the locked scope, rather than as
+  // wait(lock, predicate), so that the analysis sees the fields they test
+  // read under mutex_; the _any variable waits on the annotated lock (a
+  // wait per batch of rows, not per row).
+  common::Mutex mutex_;
+  std::condition_variable_any changed_;
+  std::vector<RowBatch> batches_;  // fixed at construction
+  std::vector<RowBatch*> empty_ GUARDED_BY(mutex_);
+  std::vector<RowBatch*> full_ GUARDED_BY(mutex_);
+  std::size_t next_full_ GUARDED_BY(mutex_) = 0;
+  bool finished_ GUARDED_BY(mutex_) = false;
+  bool stopped_ GUARDED_BY(mutex_) = false;
 };
 
 // Interned numbers of the texts a load has met, so that each row costs a

@@ -3,7 +3,6 @@
 #include "vellicor/block_storage.h"
 
 #include <algorithm>
-#include <mutex>
 
 #include "common/utf8.h"
 
@@ -45,19 +44,19 @@ bool BlockStorageEngine::changed_since_locked(const StoredKey& key, std::size_t 
 }
 
 std::uint64_t BlockStorageEngine::begin_load() {
-  std::lock_guard lock(loads_mutex_);
+  common::MutexLock lock(loads_mutex_);
   const std::uint64_t start = change_clock_.load(std::memory_order_relaxed);
   load_starts_.push_back(start);
   return start;
 }
 
 void BlockStorageEngine::end_load(std::uint64_t start) {
-  std::lock_guard lock(loads_mutex_);
+  common::MutexLock lock(loads_mutex_);
   load_starts_.erase(std::find(load_starts_.begin(), load_starts_.end(), start));
 }
 
 std::uint64_t BlockStorageEngine::oldest_running_load() const {
-  std::lock_guard lock(loads_mutex_);
+  common::MutexLock lock(loads_mutex_);
   return load_starts_.empty() ? UINT64_MAX : *std::min_element(load_starts_.begin(), load_starts_.end());
 }
 

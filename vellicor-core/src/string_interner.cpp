@@ -5,7 +5,6 @@
 #include <bit>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <new>
 
 namespace vellicor {
@@ -62,7 +61,7 @@ std::uint32_t StringInterner::find(std::string_view text) const {
   const std::uint32_t found = lookup(*index, text, hash(text));
   if (found != kAbsent) return found;
   // A writer may have moved on to a bigger index since: ask under the mutex.
-  std::lock_guard lock(mutex_);
+  common::MutexLock lock(mutex_);
   const Index* current = index_.load(std::memory_order_relaxed);
   return current == index ? kAbsent : lookup(*current, text, hash(text));
 }
@@ -72,7 +71,7 @@ std::uint32_t StringInterner::intern(std::string_view text) {
   if (const Index* index = index_.load(std::memory_order_acquire)) {
     if (const std::uint32_t known = lookup(*index, text, h); known != kAbsent) return known;
   }
-  std::lock_guard lock(mutex_);
+  common::MutexLock lock(mutex_);
   Index* index = index_.load(std::memory_order_relaxed);
   if (index != nullptr) {
     if (const std::uint32_t known = lookup(*index, text, h); known != kAbsent) return known;

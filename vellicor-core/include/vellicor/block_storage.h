@@ -18,12 +18,12 @@
 #include <atomic>
 #include <memory>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/mutex.h"
 #include "vellicor/block_key.h"
 #include "vellicor/block_record.h"
 #include "vellicor/sharded_map.h"
@@ -149,8 +149,8 @@ class BlockStorageEngine {
   // under the shard's lock (atomic only so that the type says so).
   std::unique_ptr<std::atomic<std::uint64_t>[]> shard_changed_;
 
-  mutable std::mutex loads_mutex_;
-  std::vector<std::uint64_t> load_starts_;  // under loads_mutex_
+  mutable common::Mutex loads_mutex_;
+  std::vector<std::uint64_t> load_starts_ GUARDED_BY(loads_mutex_);
   std::atomic<bool> load_helper_allowed_{true};
 };
 

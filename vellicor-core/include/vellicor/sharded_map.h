@@ -2,8 +2,9 @@
 //
 // Entries are spread over a power-of-two number of shards by the top bits of
 // a per-map randomly seeded hash; each shard is a FlatTable behind its own
-// std::shared_mutex, on its own cache lines so that threads working on
-// different shards don't share a line.
+// reader-writer lock, on its own cache lines so that threads working on
+// different shards don't share a line. The table is GUARDED_BY its shard's
+// lock, so clang's thread-safety analysis checks every access to it.
 //
 // Lock discipline (the whole engine relies on it to be deadlock-free):
 //  - a single-key operation holds exactly one shard lock, only for its
@@ -11,6 +12,11 @@
 //  - iteration walks the shards in increasing order, taking the next shard's
 //    lock before releasing the previous one, so it holds at most two
 //    neighbouring shard locks; stopping early releases the lock it holds.
+//
+// Two patterns are beyond the analysis and are kept narrow: find() hands its
+// read lock to the guard it returns (only ReadGuard::adopt, which takes the
+// hold over, is unchecked), and walk() locks a shard chosen by its loop
+// index (the one unchecked function; the visitors it calls are checked).
 #pragma once
 
 #include <algorithm>
@@ -27,6 +33,8 @@
 #include <vector>
 
 #include "common/flat_table.h"
+#include "common/mutex.h"
+#include "common/thread_annotations.h"
 #include "vellicor/hashing.h"
 
 namespace vellicor {
@@ -41,8 +49,8 @@ class ShardedMap {
  private:
   struct alignas(64) Shard {
     explicit Shard(const Hash& h) : table(h) {}
-    mutable std::shared_mutex mutex;
-    Table table;
+    mutable common::SharedMutex mutex;
+    Table table GUARDED_BY(mutex);
   };
 
  public:
@@ -57,9 +65,18 @@ class ShardedMap {
    private:
     friend class ShardedMap;
     ReadGuard() = default;
-    ReadGuard(std::shared_lock<std::shared_mutex> lock, const V* value)
-        : lock_(std::move(lock)), value_(value) {}
-    std::shared_lock<std::shared_mutex> lock_;
+    ReadGuard(common::SharedMutex& lock, const V* value) : lock_(lock, std::adopt_lock), value_(value) {}
+    // Takes over the caller's shared hold of `lock`; to the caller's
+    // analysis the lock is released here (a function rather than a
+    // constructor, whose attributes clang 14 does not apply). Unchecked
+    // inside because the analysis cannot follow a hold into an object that
+    // outlives the scope: the adopted std::shared_lock releases it exactly
+    // once, when the guard (or the guard it is moved into) ends.
+    static ReadGuard adopt(common::SharedMutex& lock, const V* value) RELEASE_SHARED(lock)
+        NO_THREAD_SAFETY_ANALYSIS {
+      return ReadGuard(lock, value);
+    }
+    std::shared_lock<common::SharedMutex> lock_;
     const V* value_ = nullptr;
   };
 
@@ -91,7 +108,7 @@ class ShardedMap {
   // with hasher() may be swapped in whole.
   template <class F>
   decltype(auto) with_shard(std::size_t shard, F&& f) {
-    std::unique_lock lock(shards_[shard].mutex);
+    common::WriterLock lock(shards_[shard].mutex);
     return f(shards_[shard].table);
   }
 
@@ -100,13 +117,13 @@ class ShardedMap {
   decltype(auto) with_key(const Q& key, F&& f) {
     const std::uint64_t h = hasher_(key);
     Shard& shard = shard_for(h);
-    std::unique_lock lock(shard.mutex);
+    common::WriterLock lock(shard.mutex);
     return f(shard.table, h);
   }
 
   // Number of entries of one shard, read under its shared lock.
   std::size_t shard_size(std::size_t shard) const {
-    std::shared_lock lock(shards_[shard].mutex);
+    common::ReaderLock lock(shards_[shard].mutex);
     return shards_[shard].table.size();
   }
 
@@ -119,7 +136,7 @@ class ShardedMap {
   // Under the shard's exclusive lock, makes room for `entries` entries in
   // all, so that inserting up to that many into the shard grows nothing.
   void reserve_shard(std::size_t shard, std::size_t entries) {
-    std::unique_lock lock(shards_[shard].mutex);
+    common::WriterLock lock(shards_[shard].mutex);
     shards_[shard].table.reserve(entries);
   }
 
@@ -143,7 +160,7 @@ class ShardedMap {
       ++n;
     }
     Shard& target = shards_[shard];
-    std::unique_lock lock(target.mutex);
+    common::WriterLock lock(target.mutex);
     n = 0;
     for (It it = first; it != last; ++it, ++n) {
       auto [entry, inserted] = target.table.find_or_insert(view(*it), hashes[n], [&] {
@@ -155,7 +172,7 @@ class ShardedMap {
 
   // Slots allocated by one shard's table (for memory accounting).
   std::size_t shard_capacity(std::size_t shard) const {
-    std::shared_lock lock(shards_[shard].mutex);
+    common::ReaderLock lock(shards_[shard].mutex);
     return shards_[shard].table.capacity();
   }
 
@@ -170,7 +187,7 @@ class ShardedMap {
   std::optional<V> insert_or_replace(K key, V value) {
     const std::uint64_t h = hasher_(key);
     Shard& shard = shard_for(h);
-    std::unique_lock lock(shard.mutex);
+    common::WriterLock lock(shard.mutex);
     auto [entry, inserted] = shard.table.find_or_insert(
         key, h, [&] { return typename Table::Entry{std::move(key), std::move(value)}; });
     if (inserted) return std::nullopt;
@@ -185,7 +202,7 @@ class ShardedMap {
   void upsert(const Q& key, MakeKey&& make_key, Update&& update) {
     const std::uint64_t h = hasher_(key);
     Shard& shard = shard_for(h);
-    std::unique_lock lock(shard.mutex);
+    common::WriterLock lock(shard.mutex);
     auto [entry, inserted] = shard.table.find_or_insert(
         key, h, [&] { return typename Table::Entry{make_key(), V{}}; });
     update(entry->value, inserted);
@@ -196,8 +213,11 @@ class ShardedMap {
   ReadGuard find(const Q& key) const {
     const std::uint64_t h = hasher_(key);
     const Shard& shard = shard_for(h);
-    std::shared_lock lock(shard.mutex);
-    if (auto* entry = shard.table.find(key, h)) return ReadGuard(std::move(lock), &entry->value);
+    // Held by hand rather than by a scoped holder so that the hold can pass
+    // to the guard; table.find is noexcept, so nothing leaves between.
+    shard.mutex.lock_shared();
+    if (auto* entry = shard.table.find(key, h)) return ReadGuard::adopt(shard.mutex, &entry->value);
+    shard.mutex.unlock_shared();
     return ReadGuard();
   }
 
@@ -206,7 +226,7 @@ class ShardedMap {
   bool read(const Q& key, F&& f) const {
     const std::uint64_t h = hasher_(key);
     const Shard& shard = shard_for(h);
-    std::shared_lock lock(shard.mutex);
+    common::ReaderLock lock(shard.mutex);
     const auto* entry = shard.table.find(key, h);
     if (entry == nullptr) return false;
     f(static_cast<const V&>(entry->value));
@@ -230,7 +250,7 @@ class ShardedMap {
       const std::size_t shard = shard_index_of(order[begin].first);
       std::size_t end = begin;
       while (end < n && shard_index_of(order[end].first) == shard) ++end;
-      std::shared_lock lock(shards_[shard].mutex);
+      common::ReaderLock lock(shards_[shard].mutex);
       for (std::size_t k = begin; k < end; ++k) {
         const auto [hash, i] = order[k];
         if (const auto* entry = shards_[shard].table.find(key_at(i), hash)) {
@@ -251,7 +271,7 @@ class ShardedMap {
   std::optional<V> remove_if(const Q& key, Pred&& pred) {
     const std::uint64_t h = hasher_(key);
     Shard& shard = shard_for(h);
-    std::unique_lock lock(shard.mutex);
+    common::WriterLock lock(shard.mutex);
     auto* entry = shard.table.find(key, h);
     if (entry == nullptr || !pred(static_cast<const V&>(entry->value))) return std::nullopt;
     std::optional<V> removed(std::move(entry->value));
@@ -263,7 +283,7 @@ class ShardedMap {
   // while visited. f(const K&, const V&) may return false to stop early.
   template <class F>
   void for_each(F&& f) const {
-    walk<std::shared_lock<std::shared_mutex>>(
+    walk<std::shared_lock<common::SharedMutex>>(
         [&](const Table& table) { return table.for_each([&](const K& k, const V& v) { return call(f, k, v); }); });
   }
 
@@ -271,7 +291,7 @@ class ShardedMap {
   // may change the value and may return false to stop early.
   template <class F>
   void for_each_mut(F&& f) {
-    walk<std::unique_lock<std::shared_mutex>>(
+    walk<std::unique_lock<common::SharedMutex>>(
         [&](const Table& table) { return table.for_each([&](const K& k, V& v) { return call(f, k, v); }); });
   }
 
@@ -287,8 +307,14 @@ class ShardedMap {
   }
 
   // Hand-over-hand walk: lock shard i+1 before unlocking shard i.
+  // Unchecked: the analysis names a lock by its expression, and here the
+  // shard is picked by the loop index while a hold crosses iterations, which
+  // it cannot follow. It is still correct: shards_[i].table is only read
+  // while `held` holds shards_[i].mutex (taken before the loop, and handed
+  // from `next` at the end of each step before the index moves on), and
+  // every hold is a std:: RAII lock, released on every return and throw.
   template <class Lock, class VisitShard>
-  void walk(VisitShard&& visit) const {
+  void walk(VisitShard&& visit) const NO_THREAD_SAFETY_ANALYSIS {
     Lock held(shards_[0].mutex);
     for (std::size_t i = 0;; ++i) {
       if (!visit(shards_[i].table)) return;

@@ -18,10 +18,10 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <string_view>
 
 #include "common/hashing.h"
+#include "common/mutex.h"
 
 namespace vellicor {
 
@@ -69,9 +69,11 @@ class StringInterner {
   static std::uint64_t chunk_start(int chunk) noexcept { return 64 * ((std::uint64_t{1} << chunk) - 1); }
 
   std::uint64_t seed_;
-  mutable std::mutex mutex_;
+  // Serialises the writers, and the readers that missed. index_ and chunks_
+  // are only stored to under it, but are atomics read without it.
+  mutable common::Mutex mutex_;
   std::atomic<Index*> index_{nullptr};
-  std::uint32_t count_ = 0;  // under mutex_
+  std::uint32_t count_ GUARDED_BY(mutex_) = 0;
   std::atomic<Text*> chunks_[kChunks] = {};
 };
 
