@@ -11,7 +11,7 @@
 
 namespace {
 
-using vellicor::hash_coords;
+using common::hash_coords;
 
 struct KeyHash {
   std::uint64_t seed;

@@ -12,9 +12,9 @@ BlockStorageEngine::BlockStorageEngine()
     : shard_changed_(std::make_unique<std::atomic<std::uint64_t>[]>(blocks_.shard_count())) {}
 
 BlockStorageEngine::BlockStorageEngine(std::size_t shard_count, std::uint64_t seed)
-    : texts_(seed ^ kHashK1),
+    : texts_(seed ^ common::kHashK1),
       blocks_(shard_count, seed),
-      dirty_keys_(shard_count, seed ^ kHashK3),
+      dirty_keys_(shard_count, seed ^ common::kHashK3),
       shard_changed_(std::make_unique<std::atomic<std::uint64_t>[]>(blocks_.shard_count())) {}
 
 std::optional<StoredKey> BlockStorageEngine::stored_key(const BlockKeyView& key) const {

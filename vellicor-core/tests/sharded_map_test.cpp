@@ -18,14 +18,14 @@ namespace {
 struct IntHash {
   std::uint64_t seed;
   explicit IntHash(std::uint64_t s) : seed(s) {}
-  std::uint64_t operator()(int k) const { return hash_coords(seed, k, 0, 0); }
+  std::uint64_t operator()(int k) const { return common::hash_coords(seed, k, 0, 0); }
 };
 using IntMap = ShardedMap<int, int, IntHash>;
 
 TEST(ShardedMap, ShardCountIsAPowerOfTwo) {
   EXPECT_EQ(IntMap(6).shard_count(), 8u);
   EXPECT_EQ(IntMap(1).shard_count(), 1u);
-  const std::size_t d = default_shard_count();
+  const std::size_t d = common::default_shard_count();
   EXPECT_GE(d, 4u);
   EXPECT_EQ(d & (d - 1), 0u);
 }
@@ -127,7 +127,7 @@ TEST(ShardedMap, BlockKeysCompareWorldsByteForByte) {
 
 TEST(ShardedMap, SeedsDifferBetweenMaps) {
   std::set<std::uint64_t> seeds;
-  for (int i = 0; i < 8; ++i) seeds.insert(random_hash_seed());
+  for (int i = 0; i < 8; ++i) seeds.insert(common::random_hash_seed());
   EXPECT_EQ(seeds.size(), 8u);
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "vellicor/hashing.h"
+#include "common/hashing.h"
 
 namespace vellicor {
 
@@ -52,7 +52,7 @@ struct BlockKeyHash {
   std::uint64_t seed;
   explicit BlockKeyHash(std::uint64_t s) noexcept : seed(s) {}
   std::uint64_t operator()(const BlockKeyView& key) const noexcept {
-    return hash_coords(hash_bytes(key.world, seed), key.x, key.y, key.z);
+    return common::hash_coords(common::hash_bytes(key.world, seed), key.x, key.y, key.z);
   }
   std::uint64_t operator()(const BlockKey& key) const noexcept { return (*this)(view_of(key)); }
 };

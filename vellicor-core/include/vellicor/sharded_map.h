@@ -35,7 +35,7 @@
 #include "common/flat_table.h"
 #include "common/mutex.h"
 #include "common/thread_annotations.h"
-#include "vellicor/hashing.h"
+#include "common/hashing.h"
 
 namespace vellicor {
 
@@ -80,8 +80,8 @@ class ShardedMap {
     const V* value_ = nullptr;
   };
 
-  explicit ShardedMap(std::size_t shard_count = default_shard_count(),
-                      std::uint64_t seed = random_hash_seed())
+  explicit ShardedMap(std::size_t shard_count = common::default_shard_count(),
+                      std::uint64_t seed = common::random_hash_seed())
       : hasher_(seed),
         shard_count_(std::bit_ceil(shard_count == 0 ? std::size_t{1} : shard_count)),
         shard_shift_(64 - std::countr_zero(shard_count_)),
