@@ -5,8 +5,10 @@
 # base packages, set here as cache options. The names go to
 #   - VELLICOR_JNI_EXPORTS: the version script and the ABI test list them;
 #   - generated/vellicor_jni_names.h: the bridge defines its functions under them.
-# jni.h is the JDK's own, found through FindJNI. Only headers are used: the
-# library does not link against the JVM, which is already loaded by the host.
+# jni.h is the JDK's own, found through FindJNI; without a JDK the bridge
+# uses src/jni_types.h, the few JNI declarations it needs (VELLICOR_JNI_HEADER
+# forces either). Only headers are used: the library does not link against
+# the JVM, which is already loaded by the host.
 
 include(${PROJECT_SOURCE_DIR}/cmake/JniMangle.cmake)
 
@@ -40,9 +42,18 @@ set(VELLICOR_JNI_GENERATED_DIR ${CMAKE_CURRENT_BINARY_DIR}/generated)
 configure_file(${CMAKE_CURRENT_SOURCE_DIR}/src/vellicor_jni_names.h.in
                ${VELLICOR_JNI_GENERATED_DIR}/vellicor_jni_names.h @ONLY)
 
+set(VELLICOR_JNI_HEADER "auto" CACHE STRING
+    "jni.h of the JNI methods: auto (the JDK's if found, else the bundled one), jdk or bundled")
+set_property(CACHE VELLICOR_JNI_HEADER PROPERTY STRINGS auto jdk bundled)
+if(NOT VELLICOR_JNI_HEADER MATCHES "^(auto|jdk|bundled)$")
+  message(FATAL_ERROR "VELLICOR_JNI_HEADER='${VELLICOR_JNI_HEADER}' is not auto, jdk or bundled")
+endif()
+
 # Pick the JDK deterministically: an explicit JAVA_HOME (cache or
 # environment) wins, else the JDK of the javac found on PATH, so a second JDK
 # installed elsewhere on the machine is never picked up by search order.
+# The JDK is still looked for with the bundled header forced, for the test
+# that checks that header against the JDK's.
 if(NOT JAVA_HOME AND NOT DEFINED ENV{JAVA_HOME})
   find_program(VELLICOR_JAVAC javac)
   if(VELLICOR_JAVAC)
@@ -54,5 +65,18 @@ if(NOT JAVA_HOME AND NOT DEFINED ENV{JAVA_HOME})
 endif()
 # Headers only; the JVM component (in every JDK, headless included) is the
 # one FindJNI must be given, AWT would need a full desktop JRE.
-find_package(JNI REQUIRED COMPONENTS JVM)
-set(VELLICOR_JNI_INCLUDE_DIRS ${JAVA_INCLUDE_PATH} ${JAVA_INCLUDE_PATH2} ${VELLICOR_JNI_GENERATED_DIR})
+if(VELLICOR_JNI_HEADER STREQUAL "jdk")
+  find_package(JNI REQUIRED COMPONENTS JVM)
+else()
+  find_package(JNI COMPONENTS JVM)
+endif()
+
+set(VELLICOR_JNI_INCLUDE_DIRS ${VELLICOR_JNI_GENERATED_DIR})
+if(VELLICOR_JNI_HEADER STREQUAL "bundled" OR NOT JNI_FOUND)
+  set(VELLICOR_JNI_DEFINITIONS VELLICOR_JNI_BUNDLED_HEADER)
+  list(APPEND VELLICOR_JNI_INCLUDE_DIRS ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  message(STATUS "JNI methods use the bundled jni_types.h")
+else()
+  set(VELLICOR_JNI_DEFINITIONS "")
+  list(APPEND VELLICOR_JNI_INCLUDE_DIRS ${JAVA_INCLUDE_PATH} ${JAVA_INCLUDE_PATH2})
+endif()

@@ -5,7 +5,14 @@
 // no JNI_OnLoad and nothing is registered at run time. No method keeps the
 // environment, the class or the array after it returns, and none touches the
 // library's singletons.
+//
+// The JDK's <jni.h> when the build found one, else the library's own
+// declarations of the few JNI types and functions used here (jni.cmake).
+#ifdef VELLICOR_JNI_BUNDLED_HEADER
+#include "jni_types.h"
+#else
 #include <jni.h>
+#endif
 
 #include <memory>
 #include <span>

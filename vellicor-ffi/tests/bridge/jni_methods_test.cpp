@@ -1,6 +1,10 @@
 // The JNI methods other than the sum, called through their exported names as
 // the JVM calls them. None of them reads the environment or the class.
+#ifdef VELLICOR_JNI_BUNDLED_HEADER
+#include "jni_types.h"
+#else
 #include <jni.h>
+#endif
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,10 @@
 // nativeSumSaturating driven through a JNIEnv whose function table the test
 // owns: the array lives in a std::vector and Java exceptions are a flag.
+#ifdef VELLICOR_JNI_BUNDLED_HEADER
+#include "jni_types.h"
+#else
 #include <jni.h>
+#endif
 
 #include <gtest/gtest.h>
 
