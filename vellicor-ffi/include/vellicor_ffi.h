@@ -9,7 +9,10 @@
  *  1. Threads. Any function may be called from any thread at any time,
  *     concurrently with any other, including itself. Nothing serialises
  *     whole calls; a call takes only locks of its own, and none is held
- *     across its return. The library starts no thread.
+ *     across its return. No thread of the library outlives a call: a load
+ *     may read the file on the calling thread while one helper thread
+ *     stores the rows, and joins it before returning (it loads on the
+ *     calling thread alone when no thread can be started).
  *
  *  2. State. All state lives in process-wide singletons (the block store,
  *     the energy network, the tick counter, the last energy report), each
