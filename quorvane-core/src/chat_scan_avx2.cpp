@@ -171,14 +171,38 @@ bool scan_in_place(BlockScan<V>& scan, const VectorPlan& plan, const unsigned ch
   return narrow.best();
 }
 
+// Messages up to this long are copied into a buffer with zeros after them,
+// where every block of thirty-two positions reads in place: one simple loop
+// instead of the three phases run_avx2 needs to stay inside the message.
+constexpr std::size_t kPaddedMax = 256;
+// Reads run up to 31 + 2 * (kVectorWordMax - 1) bytes past the last
+// starting position, which is below the message's end.
+constexpr std::size_t kPadding = 96;
+
+[[gnu::always_inline]] inline std::size_t run_padded_avx2(const VectorPlan& plan, const unsigned char* text,
+                                                          std::size_t n, bool& lead_seen) noexcept {
+  alignas(32) unsigned char padded[kPaddedMax + kPadding];
+  std::memcpy(padded, text, n);
+  const __m256i zero = _mm256_setzero_si256();
+  for (std::size_t k = 0; k < kPadding; k += 32) _mm256_storeu_si256(reinterpret_cast<__m256i*>(padded + n + k), zero);
+  BlockScan<ByteVector32> scan(plan, padded, n, plan.count);
+  const auto in_place = [&padded](std::size_t o) noexcept { return ByteVector32::load(padded + o); };
+  for (std::size_t origin = 0; origin < n; origin += ByteVector32::kLanes) {
+    if (scan.block(origin, in_place)) return 0;
+  }
+  lead_seen = scan.lead_seen();
+  return scan.best();
+}
+
 }  // namespace
 
 // Compiled for AVX2 like the scan it runs; reached only through the kernel
 // pointer that compile_rule sets after cpu_has_avx2().
 std::size_t scan_vector32_avx2(const CompiledRule& rule, std::string_view message) noexcept {
   bool lead_seen = false;
-  const std::size_t best =
-      run_avx2(rule.vector, reinterpret_cast<const unsigned char*>(message.data()), message.size(), lead_seen);
+  const auto* const text = reinterpret_cast<const unsigned char*>(message.data());
+  const std::size_t best = message.size() <= kPaddedMax ? run_padded_avx2(rule.vector, text, message.size(), lead_seen)
+                                                        : run_avx2(rule.vector, text, message.size(), lead_seen);
   // What the block scan found stays found (the exceptions only add letters),
   // but a word it missed may run through one of them.
   if (best != 0 && lead_seen && has_ascii_lowering_exception(message)) return scan_bytes(rule, message);

@@ -179,16 +179,21 @@ TEST_P(ChatFilterEveryPath, AgreesWithIcuOnEveryLineOfTheServerCorpus) {
 
 // Every word at every position of messages up to 100 bytes (across the
 // 16- and 32-byte blocks, the blocks read in place and the rest of the
-// message gathered apart, messages shorter than one block), capitalised or
-// not, and the same word cut short at the message's end; "killaura" also
-// spelled with the Kelvin sign, which the block scans must notice anywhere.
+// message gathered apart, messages shorter than one block) and of messages
+// around 256 bytes (where AVX2 stops copying messages into a padded buffer),
+// capitalised or not, and the same word cut short at the message's end;
+// "killaura" also spelled with the Kelvin sign, which the block scans must
+// notice anywhere.
 TEST_P(ChatFilterEveryPath, WordAtEveryPositionNearBlockEdges) {
   const std::vector<std::string> words{"0123456789qwertyuiopasdfghjklxcv", "abcdefghijklmnop", "killaura", "z"};
   const ChatFilterEngine engine(ChatFilterRule{words}, GetParam());
   for (const std::string& word : words) {
     std::string upper = word;
     for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-    for (std::size_t n = word.size(); n <= 100; ++n) {
+    std::vector<std::size_t> lengths;
+    for (std::size_t n = word.size(); n <= 100; ++n) lengths.push_back(n);
+    for (std::size_t n = 250; n <= 262; ++n) lengths.push_back(n);
+    for (const std::size_t n : lengths) {
       for (std::size_t at = 0; at + word.size() <= n; ++at) {
         std::string message(n, '.');
         message.replace(at, word.size(), at % 2 ? upper : word);
