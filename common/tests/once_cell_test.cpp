@@ -1,6 +1,7 @@
 #include "common/once_cell.h"
 
 #include <gtest/gtest.h>
+#include <test_support/race.h>
 
 #include <atomic>
 #include <chrono>
@@ -16,23 +17,7 @@ struct Built {
   int value;
 };
 
-// Starts `count` threads that each run body(index) at the same moment.
-template <class Body>
-void race(int count, Body body) {
-  std::atomic<int> ready{0};
-  std::atomic<bool> go{false};
-  std::vector<std::thread> threads;
-  for (int t = 0; t < count; ++t) {
-    threads.emplace_back([&, t] {
-      ready.fetch_add(1);
-      while (!go.load()) std::this_thread::yield();
-      body(t);
-    });
-  }
-  while (ready.load() != count) std::this_thread::yield();
-  go.store(true);
-  for (auto& th : threads) th.join();
-}
+using test_support::race;
 
 // The cells here are local, so the tests release what they built (a process
 // singleton never is).

@@ -4,6 +4,7 @@
 // program never loads the library itself: the children must not inherit it.
 #include <gtest/gtest.h>
 #include <test_support/fresh_process.h>
+#include <test_support/race.h>
 
 #include <algorithm>
 #include <array>
@@ -17,23 +18,7 @@
 
 namespace {
 
-// Starts `count` threads that each run body(index) at the same moment.
-template <class Body>
-void race(int count, Body body) {
-  std::atomic<int> ready{0};
-  std::atomic<bool> go{false};
-  std::vector<std::thread> threads;
-  for (int t = 0; t < count; ++t) {
-    threads.emplace_back([&, t] {
-      ready.fetch_add(1);
-      while (!go.load()) std::this_thread::yield();
-      body(t);
-    });
-  }
-  while (ready.load() != count) std::this_thread::yield();
-  go.store(true);
-  for (auto& th : threads) th.join();
-}
+using test_support::race;
 
 TEST(FirstUse, ManyThreadsInspectChatForTheFirstTimeAtOnce) {
   run_in_fresh_process(QUORVANE_FFI_PATH, [](const FreshLibrary& lib) {
