@@ -252,6 +252,17 @@ int time_exported_load(const char* library, const char* path) {
   return 0;
 }
 
+std::int64_t bare_scan(const std::string& path);
+
+// Helper mode "scan <path>": time one bare scan, print "<rows> <seconds>".
+int time_fresh_scan(const char* path) {
+  const auto start = std::chrono::steady_clock::now();
+  const std::int64_t rows = bare_scan(path);
+  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+  std::printf("%lld %.9f\n", static_cast<long long>(rows), elapsed.count());
+  return 0;
+}
+
 // ---- load ---------------------------------------------------------------------
 
 void BM_Load(benchmark::State& state) {
@@ -308,30 +319,53 @@ void BM_LoadExported(benchmark::State& state) {
 }
 
 // Baseline: the load's SQLite work alone, every column read, nothing kept.
+// Returns the rows stepped.
+std::int64_t bare_scan(const std::string& path) {
+  sqlite3* db = open_db(path);
+  exec(db, kCreateSql);
+  sqlite3_stmt* stmt = nullptr;
+  check(sqlite3_prepare_v3(db, kSelectSql, -1, 0, &stmt, nullptr), db, "prepare");
+  std::int64_t count = 0, checksum = 0;
+  while (sqlite3_step(stmt) == SQLITE_ROW) {
+    for (int column = 0; column < 6; ++column) {
+      if (sqlite3_column_type(stmt, column) == SQLITE_TEXT) {
+        benchmark::DoNotOptimize(sqlite3_column_text(stmt, column));
+        checksum += sqlite3_column_bytes(stmt, column);
+      } else {
+        checksum += sqlite3_column_int64(stmt, column);
+      }
+    }
+    ++count;
+  }
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  benchmark::DoNotOptimize(checksum);
+  return count;
+}
+
 void BM_BareScan(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));
   const std::string& path = file_of(rows).path;
   for (auto _ : state) {
-    sqlite3* db = open_db(path);
-    exec(db, kCreateSql);
-    sqlite3_stmt* stmt = nullptr;
-    check(sqlite3_prepare_v3(db, kSelectSql, -1, 0, &stmt, nullptr), db, "prepare");
-    std::int64_t count = 0, checksum = 0;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-      for (int column = 0; column < 6; ++column) {
-        if (sqlite3_column_type(stmt, column) == SQLITE_TEXT) {
-          benchmark::DoNotOptimize(sqlite3_column_text(stmt, column));
-          checksum += sqlite3_column_bytes(stmt, column);
-        } else {
-          checksum += sqlite3_column_int64(stmt, column);
-        }
-      }
-      ++count;
+    if (bare_scan(path) != rows) state.SkipWithError("scan failed");
+  }
+  state.SetItemsProcessed(state.iterations() * rows);
+}
+
+// The bare scan timed in a fresh process, as BM_LoadExported is: the
+// baseline of the first load a host makes.
+void BM_BareScanFresh(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  const std::string& path = file_of(rows).path;
+  for (auto _ : state) {
+    const std::string out = run_fresh({"scan", path});
+    long long scanned = 0;
+    double seconds = 0;
+    if (std::sscanf(out.c_str(), "%lld %lf", &scanned, &seconds) != 2 || scanned != rows) {
+      state.SkipWithError("fresh scan failed");
+      break;
     }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    benchmark::DoNotOptimize(checksum);
-    if (count != rows) state.SkipWithError("scan failed");
+    state.SetIterationTime(seconds);
   }
   state.SetItemsProcessed(state.iterations() * rows);
 }
@@ -366,6 +400,8 @@ void register_load_benchmarks() {
         ->Arg(rows)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(iterations);
     benchmark::RegisterBenchmark("BM_BareScan", BM_BareScan)
         ->Arg(rows)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(iterations);
+    benchmark::RegisterBenchmark("BM_BareScanFresh", BM_BareScanFresh)
+        ->Arg(rows)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(iterations);
     benchmark::RegisterBenchmark("BM_MemoryPerBlock", BM_MemoryPerBlock)
         ->Arg(rows)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
   }
@@ -455,6 +491,7 @@ BENCHMARK(BM_BareInsert100k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Use
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "memory") == 0) return measure_memory(argv[2]);
   if (argc == 4 && std::strcmp(argv[1], "exported") == 0) return time_exported_load(argv[2], argv[3]);
+  if (argc == 3 && std::strcmp(argv[1], "scan") == 0) return time_fresh_scan(argv[2]);
   register_load_benchmarks();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

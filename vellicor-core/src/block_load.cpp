@@ -9,7 +9,9 @@
 // shard gets the entries merged in, a few per hold of its lock. A step that
 // fails drops the private tables, and the store never saw a row.
 //
-// Without a helper thread the calling thread does both jobs, batch by batch.
+// The helper is kept off the reader's CPU (see vellicor/cpu_apart.h). Without a
+// helper thread (none can be started, or the caller may use one CPU only)
+// the calling thread does both jobs, batch by batch.
 // Either way no lock of the store is held while SQLite reads the file.
 #include <sqlite3.h>
 
@@ -28,6 +30,7 @@
 #include "common/mutex.h"
 #include "common/utf8.h"
 #include "vellicor/block_storage.h"
+#include "vellicor/cpu_apart.h"
 
 namespace vellicor {
 namespace {
@@ -329,13 +332,17 @@ DbResult BlockStorageEngine::load_sqlite_db(std::string_view path) {
   Loader loader(*this);
   BatchQueue queue;
 
+  CpuApart apart;
+  apart.note_reader_cpu();
   std::thread builder;
-  if (load_helper_allowed_.load()) {
+  if (load_helper_allowed_.load() && apart.room_for_helper()) {
     try {
       builder = std::thread([&] {
+        apart.keep_helper_apart();
         while (RowBatch* batch = queue.take_full()) {
           loader.build(*batch);
           queue.give_empty(batch);
+          apart.keep_helper_apart();
         }
       });
     } catch (const std::system_error&) {
@@ -351,6 +358,7 @@ DbResult BlockStorageEngine::load_sqlite_db(std::string_view path) {
     if (rc == SQLITE_ROW) {
       if (read_row(select.get(), *batch) && batch->rows.size() == kBatchRows) {
         if (helped) {
+          apart.note_reader_cpu();
           queue.give_full(batch);
           batch = queue.take_empty();
         } else {
