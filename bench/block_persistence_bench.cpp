@@ -16,6 +16,7 @@
 // of key=value data per row.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
+#include <malloc.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -265,6 +266,17 @@ int time_fresh_scan(const char* path) {
 
 // ---- load ---------------------------------------------------------------------
 
+// Destroys a store between timed loads and hands its memory back to the
+// allocator's arenas at once: freeing a million small data blocks leaves
+// them in the allocator's quick lists, and without the trim the next timed
+// load would pay for sorting them out on its first large allocation. The
+// library never destroys its store; a host's first load is what
+// BM_LoadExported times.
+void drop(std::unique_ptr<BlockStorageEngine> store) {
+  store.reset();
+  malloc_trim(0);
+}
+
 void BM_Load(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));
   const std::string& path = file_of(rows).path;
@@ -275,7 +287,7 @@ void BM_Load(benchmark::State& state) {
     const DbResult result = store->load_sqlite_db(path);
     state.PauseTiming();
     if (!result.ok() || result.count != rows) state.SkipWithError("load failed");
-    store.reset();
+    drop(std::move(store));
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * rows);
@@ -296,7 +308,7 @@ void BM_LoadOneThread(benchmark::State& state) {
     const DbResult result = store->load_sqlite_db(path);
     state.PauseTiming();
     if (!result.ok() || result.count != rows) state.SkipWithError("load failed");
-    store.reset();
+    drop(std::move(store));
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * rows);

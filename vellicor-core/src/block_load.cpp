@@ -16,9 +16,11 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -178,6 +180,29 @@ class BatchQueue {
   bool stopped_ GUARDED_BY(mutex_) = false;
 };
 
+// The single integer a statement returns; nullopt when it fails.
+std::optional<std::int64_t> single_integer(const sqlite::Connection& db, const char* sql) {
+  sqlite::Statement statement;
+  if (statement.prepare(db, sql) != SQLITE_OK || statement.step() != SQLITE_ROW) return std::nullopt;
+  return sqlite3_column_int64(statement.get(), 0);
+}
+
+// The rows of the block table when the file holds at least `from` bytes,
+// else nullopt. Counting walks the key index, a few per cent of reading the
+// table; the private tables then take their full size at once, where
+// growing them by half at a time would copy each into fresh memory again
+// and again: for a large file that costs more than the count.
+std::optional<std::int64_t> rows_to_expect(const sqlite::Connection& db, std::uint64_t from) {
+  if (from > 0) {
+    const auto pages = single_integer(db, block_sql::kPageCountSql);
+    const auto page_size = single_integer(db, block_sql::kPageSizeSql);
+    if (!pages || !page_size || static_cast<std::uint64_t>(*pages) * static_cast<std::uint64_t>(*page_size) < from) {
+      return std::nullopt;
+    }
+  }
+  return single_integer(db, block_sql::kCountSql);  // a failing count only means no sizing
+}
+
 // Interned numbers of the texts a load has met, so that each row costs a
 // hash of its world and id and no lock: a load meets a handful of worlds
 // and a few hundred ids. Only valid UTF-8 texts get here.
@@ -215,6 +240,15 @@ class BlockStorageEngine::Loader {
     for (std::size_t i = 0; i < store.blocks_.shard_count(); ++i) {
       tables_.push_back(std::make_unique<BlockMap::Table>(store.blocks_.hasher()));
     }
+  }
+
+  // Sizes the private tables for `rows` rows spread over them by hash, with
+  // room for the spread's usual deviation so that a table rarely grows.
+  void expect_rows(std::int64_t rows) {
+    if (rows <= 0) return;
+    const double per_table = static_cast<double>(rows) / static_cast<double>(tables_.size());
+    const auto room = static_cast<std::size_t>(per_table + 4 * std::sqrt(per_table) + 16);
+    for (auto& table : tables_) table->reserve(room);
   }
 
   // Builds the blocks of one batch into the private tables; the checks of
@@ -330,6 +364,7 @@ DbResult BlockStorageEngine::load_sqlite_db(std::string_view path) {
     ~LoadScope() { store.end_load(start); }
   } scope{*this};
   Loader loader(*this);
+  if (const auto rows = rows_to_expect(db, size_loads_from_.load())) loader.expect_rows(*rows);
   BatchQueue queue;
 
   CpuApart apart;

@@ -18,6 +18,26 @@ namespace {
 using testing::RawDb;
 using testing::TempDir;
 
+// The ways a load can run: with its helper thread or on the calling thread
+// alone, and with its tables sized from a count of the rows first (as for
+// a large file) or grown as rows arrive.
+struct LoadMode {
+  const char* name;
+  bool helper;
+  bool sized;
+
+  void apply(BlockStorageEngine& store) const {
+    store.allow_load_helper_thread(helper);
+    store.size_loads_from(sized ? 0 : UINT64_MAX);
+  }
+};
+constexpr LoadMode kLoadModes[] = {
+    {"helper thread", true, false},
+    {"helper thread, sized first", true, true},
+    {"calling thread alone", false, false},
+    {"calling thread alone, sized first", false, true},
+};
+
 std::string file_bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -124,10 +144,10 @@ TEST(BlockLoad, RowReadLastWinsAmongRowsOfOneKey) {
     db.exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < 6000) "
             "INSERT INTO vellicor_blocks SELECT 'w', i % 1000, 0, 0, 'v' || (i / 1000), printf('%d', i) FROM n");
   }
-  for (const bool helper : {true, false}) {
-    SCOPED_TRACE(helper ? "helper thread" : "calling thread alone");
+  for (const LoadMode& mode : kLoadModes) {
+    SCOPED_TRACE(mode.name);
     BlockStorageEngine store;
-    store.allow_load_helper_thread(helper);
+    mode.apply(store);
     const DbResult result = store.load_sqlite_db(path);
     ASSERT_TRUE(result.ok());
     EXPECT_EQ(result.count, 6000);
@@ -159,11 +179,10 @@ void write_many_rows(const std::string& path, int rows) {
 
 // A put or remove made while a load is reading the file wins over the
 // file's row for that key, also when a save in between writes the change
-// out; the next save writes the change again. On the helper-thread path and
-// on the calling thread alone.
+// out; the next save writes the change again. In every load mode.
 TEST(BlockLoad, ChangesMadeDuringTheLoadWinOverTheFile) {
-  for (const bool helper : {true, false}) {
-    SCOPED_TRACE(helper ? "helper thread" : "calling thread alone");
+  for (const LoadMode& mode : kLoadModes) {
+    SCOPED_TRACE(mode.name);
     TempDir dir;
     const std::string path = dir.file("big.db");
     const std::string other = dir.file("other.db");
@@ -171,7 +190,7 @@ TEST(BlockLoad, ChangesMadeDuringTheLoadWinOverTheFile) {
     constexpr int kRows = 4000;
     write_many_rows(path, kRows);  // rows ('world', i, 64, -i)
     BlockStorageEngine store(4, 77);
-    store.allow_load_helper_thread(helper);
+    mode.apply(store);
     ASSERT_TRUE(store.put_block({"world", 2, 64, -2}, "before the load", ""));
     testing::reset_faulty_vfs().on_main_read(40, [&] {
       ASSERT_TRUE(store.put_block({"world", 1, 64, -1}, "during the load", "mine"));
@@ -213,7 +232,7 @@ void damage_middle_leaf_page(const std::string& path) {
 
 // Failed loads: each leaves the store exactly as it was.
 TEST(BlockLoad, FailuresLeaveTheStoreUnchanged) {
-  for (const bool helper : {true, false}) {
+  for (const LoadMode& mode : kLoadModes) {
     TempDir dir;
     struct Case {
       const char* name;
@@ -247,9 +266,9 @@ TEST(BlockLoad, FailuresLeaveTheStoreUnchanged) {
          }},
     };
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.name) + (helper ? ", helper thread" : ", calling thread alone"));
+      SCOPED_TRACE(std::string(c.name) + ", " + mode.name);
       BlockStorageEngine store;
-      store.allow_load_helper_thread(helper);
+      mode.apply(store);
       ASSERT_TRUE(store.put_block({"kept", 0, 0, 0}, "id", "data"));
       const std::string path = c.prepare();
       const DbResult result = store.load_sqlite_db(path);

@@ -99,6 +99,12 @@ class BlockStorageEngine {
   // do when no helper thread can be started.
   void allow_load_helper_thread(bool allowed) noexcept { load_helper_allowed_.store(allowed); }
 
+  // A load of a file of at least this many bytes first counts the table's
+  // rows, to size its tables once instead of growing them step by step.
+  static constexpr std::uint64_t kDefaultSizeLoadsFrom = std::uint64_t{32} << 20;
+  // For tests: the file size from which loads count first (0: always).
+  void size_loads_from(std::uint64_t file_bytes) noexcept { size_loads_from_.store(file_bytes); }
+
   // ---- save (block_save.cpp) ----
 
   // Writes, in one transaction, the row of every dirty key from its current
@@ -152,6 +158,7 @@ class BlockStorageEngine {
   mutable common::Mutex loads_mutex_;
   std::vector<std::uint64_t> load_starts_ GUARDED_BY(loads_mutex_);
   std::atomic<bool> load_helper_allowed_{true};
+  std::atomic<std::uint64_t> size_loads_from_{kDefaultSizeLoadsFrom};
 };
 
 }  // namespace vellicor
