@@ -5,7 +5,8 @@
 //  - BM_LoadExported: the same through vellicor_load_sqlite_db of the built
 //    shared library, dlopen-ed by a fresh process per load as a host would;
 //  - BM_BareScan (baseline): open with the same flags, prepare the same
-//    SELECT, step to the end reading all six columns, keep nothing.
+//    SELECT, step to the end reading all six columns, keep nothing;
+//  - BM_BareScanFresh: the same scan timed in a fresh process.
 // Memory (BM_MemoryPerBlock): a fresh process loads the file into an empty
 // store and reports the growth of its resident memory once the load has
 // returned, and at the load's peak, per block, beside the payload per row.

@@ -70,6 +70,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (valid != common::utf8_detail::is_valid_scalar(text)) std::abort();
   const std::string ours = quorvane::full_lowercase(text);
   const BossType boss = BossType::from_id(text);
+  // The C string entry reads up to the first NUL, in blocks that may start
+  // before the string and run past it: the same answer as validating and
+  // scanning that prefix.
+  const std::string c_string(text);
+  const std::string_view prefix(c_string.c_str());
+  const bool prefix_valid = common::utf8_detail::is_valid_scalar(prefix);
+  for (const auto& [rule, engine] : fixture->engines) {
+    const auto expected = prefix_valid ? engine.find_blocked_word(prefix) : std::nullopt;
+    if (engine.find_blocked_word_in_c_string(c_string.c_str()) != expected) std::abort();
+  }
   if (!valid) {
     for (const auto& [rule, engine] : fixture->engines) (void)engine.inspect_message(text);
     return 0;

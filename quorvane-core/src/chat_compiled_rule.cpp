@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "chat_scans.h"
+#include "common/utf8.h"
 
 namespace quorvane::chat {
 namespace {
@@ -87,12 +88,18 @@ bool compile_vector_plan(CompiledRule& rule) {
 
 }  // namespace
 
+std::size_t scan_c_string(const CompiledRule& rule, const char* message) noexcept {
+  const auto text = common::utf8_arg(message);
+  return text ? rule.kernel(rule, *text) : kNotUtf8;
+}
+
 CompiledRule compile_rule(const std::vector<std::string>& blocked_words, Strategy strategy) {
   CompiledRule rule;
   const auto first_empty = std::find_if(blocked_words.begin(), blocked_words.end(),
                                         [](const std::string& w) { return w.empty(); });
   rule.words.assign(blocked_words.begin(), first_empty);
   rule.searched = rule.words.size();
+  rule.c_string_kernel = scan_c_string;
 
   rule.byte_scan = std::all_of(rule.words.begin(), rule.words.end(),
                                [](const std::string& w) { return is_ascii(w) && w.size() <= kRingSize; });
@@ -113,6 +120,7 @@ CompiledRule compile_rule(const std::vector<std::string>& blocked_words, Strateg
 #if defined(__x86_64__)
   if (strategy == Strategy::Automatic && cpu_has_avx2()) {
     rule.kernel = scan_vector32_avx2;
+    rule.c_string_kernel = scan_c_string_vector32_avx2;
     rule.kernel_name = "vector32-avx2";
   }
 #endif

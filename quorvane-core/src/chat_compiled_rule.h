@@ -18,6 +18,10 @@ struct CompiledRule;
 // A scan: the list position of the first word (in list order) that occurs in
 // the lower-cased message, or CompiledRule::searched when none does.
 using ScanKernel = std::size_t (*)(const CompiledRule& rule, std::string_view message) noexcept;
+// The same for a NUL-terminated message (not null); kNotUtf8 when the
+// message is not valid UTF-8.
+inline constexpr std::size_t kNotUtf8 = static_cast<std::size_t>(-1);
+using CStringKernel = std::size_t (*)(const CompiledRule& rule, const char* message) noexcept;
 
 // Limits of the block scans; other rule sets use the byte scan.
 inline constexpr std::size_t kVectorWordMax = 32;   // longest word, in bytes
@@ -73,6 +77,7 @@ struct CompiledRule {
   // Whether the words are all ASCII and short enough for the byte scan.
   bool byte_scan = false;
   ScanKernel kernel = nullptr;
+  CStringKernel c_string_kernel = nullptr;
   const char* kernel_name = "";
 
   VectorPlan vector;  // filled when a block scan serves the rule

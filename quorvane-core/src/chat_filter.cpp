@@ -26,6 +26,13 @@ std::optional<std::string_view> ChatFilterEngine::find_blocked_word(std::string_
   return std::string_view(rule_.blocked_words[found]);
 }
 
+std::optional<std::string_view> ChatFilterEngine::find_blocked_word_in_c_string(const char* message) const noexcept {
+  if (message == nullptr) return std::nullopt;
+  const std::size_t found = compiled_->c_string_kernel(*compiled_, message);
+  if (found == chat::kNotUtf8 || found == rule_.blocked_words.size()) return std::nullopt;
+  return std::string_view(rule_.blocked_words[found]);
+}
+
 bool ChatFilterEngine::uses_byte_scan() const noexcept { return compiled_->byte_scan; }
 
 std::string_view ChatFilterEngine::scan_name() const noexcept { return compiled_->kernel_name; }

@@ -17,6 +17,8 @@
 
 #include "chat_compiled_rule.h"
 #include "chat_scans.h"
+// Before the target pragmas: its inline functions must stay baseline code.
+#include "common/utf8.h"
 
 #if defined(__clang__)
 #pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
@@ -179,19 +181,108 @@ constexpr std::size_t kPaddedMax = 256;
 // starting position, which is below the message's end.
 constexpr std::size_t kPadding = 96;
 
-[[gnu::always_inline]] inline std::size_t run_padded_avx2(const VectorPlan& plan, const unsigned char* text,
-                                                          std::size_t n, bool& lead_seen) noexcept {
-  alignas(32) unsigned char padded[kPaddedMax + kPadding];
-  std::memcpy(padded, text, n);
-  const __m256i zero = _mm256_setzero_si256();
-  for (std::size_t k = 0; k < kPadding; k += 32) _mm256_storeu_si256(reinterpret_cast<__m256i*>(padded + n + k), zero);
-  BlockScan<ByteVector32> scan(plan, padded, n, plan.count);
-  const auto in_place = [&padded](std::size_t o) noexcept { return ByteVector32::load(padded + o); };
+// Scans the message of n <= kPaddedMax bytes at `text`, which kPadding zero
+// bytes follow.
+[[gnu::always_inline]] inline std::size_t scan_padded(const VectorPlan& plan, const unsigned char* text,
+                                                      std::size_t n, bool& lead_seen) noexcept {
+  BlockScan<ByteVector32> scan(plan, text, n, plan.count);
+  const auto in_place = [text](std::size_t o) noexcept { return ByteVector32::load(text + o); };
   for (std::size_t origin = 0; origin < n; origin += ByteVector32::kLanes) {
     if (scan.block(origin, in_place)) return 0;
   }
   lead_seen = scan.lead_seen();
   return scan.best();
+}
+
+[[gnu::always_inline]] inline void put_padding(unsigned char* end) noexcept {
+  const __m256i zero = _mm256_setzero_si256();
+  for (std::size_t k = 0; k < kPadding; k += 32) _mm256_storeu_si256(reinterpret_cast<__m256i*>(end + k), zero);
+}
+
+[[gnu::always_inline]] inline std::size_t run_padded_avx2(const VectorPlan& plan, const unsigned char* text,
+                                                          std::size_t n, bool& lead_seen) noexcept {
+  alignas(32) unsigned char padded[kPaddedMax + kPadding];
+  std::memcpy(padded, text, n);
+  put_padding(padded + n);
+  return scan_padded(plan, padded, n, lead_seen);
+}
+
+// What read_c_string learnt of a message.
+struct CStringIntake {
+  bool fits;         // at most kPaddedMax bytes; nothing else is set otherwise
+  bool utf8;         // well-formed UTF-8
+  std::size_t size;  // bytes before the NUL
+};
+
+// Room before the copy of a message: the first block read may begin up to
+// 31 bytes before the message does, and its copy as far before `out`.
+constexpr std::size_t kIntakeLead = 32;
+
+// loadu(kLanesFrom + 32 - k) has the lanes from k on set, the others zero.
+alignas(64) constexpr unsigned char kLanesFrom[64] = {
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+};
+
+__m256i lanes_from(unsigned k) noexcept {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kLanesFrom + 32 - k));
+}
+
+// Reads a NUL-terminated message in aligned blocks of 32 bytes, copies each
+// block to `out` at the offset where its bytes belong and checks the UTF-8
+// of each, until the NUL or until the message is known to be longer than
+// kPaddedMax. An aligned block never spans two pages, so no read reaches a
+// page the message does not; the bytes read before the message's start and
+// after its NUL are checked as zeros (and copied to kIntakeLead bytes before
+// `out` and up to 32 past the NUL's place, which the padding then covers).
+// The reads outside the message are why the sanitizers do not check this
+// function. `out` has kIntakeLead bytes before it and kPaddedMax + 32 from it
+// (a block that begins at most kPaddedMax bytes into the message is copied).
+//
+// The UTF-8 check is the validator's block test (common/utf8.h) with each
+// block's three previous bytes carried over from the block before (zeros
+// before the message); a sequence cut short by the end meets the NUL, which
+// the test sees as the ASCII byte it is.
+__attribute__((no_sanitize("address", "thread"))) CStringIntake read_c_string(const char* message,
+                                                                               unsigned char* out) noexcept {
+  const auto start = reinterpret_cast<std::uintptr_t>(message);
+  const auto skip = static_cast<unsigned>(start & 31);
+  const auto* block = reinterpret_cast<const __m256i*>(start - skip);
+  unsigned char* to = out - skip;
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i in_message = lanes_from(skip);  // lanes at or after the start
+  std::uint32_t in_message_bits = ~std::uint32_t{0} << skip;
+  __m256i previous = zero;
+  __m256i errors = zero;
+  for (std::size_t read = 0;; read += 32) {  // bytes read before this block
+    const __m256i raw = _mm256_load_si256(block);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), raw);
+    const auto nul = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(raw, zero))) & in_message_bits;
+    __m256i bytes = _mm256_and_si256(raw, in_message);
+    std::size_t size = 0;
+    if (nul != 0) {
+      const auto lane = static_cast<unsigned>(__builtin_ctz(nul));
+      bytes = _mm256_andnot_si256(lanes_from(lane), bytes);  // zeros from the NUL on
+      size = read + lane - skip;
+    }
+    const __m256i carried = _mm256_permute2x128_si256(previous, bytes, 0x21);
+    errors = _mm256_or_si256(errors, common::utf8_detail::utf8_block_errors(
+                                         bytes, _mm256_alignr_epi8(bytes, carried, 15),
+                                         _mm256_alignr_epi8(bytes, carried, 14), _mm256_alignr_epi8(bytes, carried, 13)));
+    if (nul != 0) {
+      if (size > kPaddedMax) return {false, false, 0};
+      return {true, _mm256_testz_si256(errors, errors) != 0, size};
+    }
+    previous = bytes;
+    in_message = _mm256_cmpeq_epi8(zero, zero);
+    in_message_bits = ~std::uint32_t{0};
+    // No NUL among the message's first read + 32 - skip bytes.
+    if (read + 32 - skip > kPaddedMax) return {false, false, 0};
+    ++block;
+    to += 32;
+  }
 }
 
 }  // namespace
@@ -206,6 +297,21 @@ std::size_t scan_vector32_avx2(const CompiledRule& rule, std::string_view messag
   // What the block scan found stays found (the exceptions only add letters),
   // but a word it missed may run through one of them.
   if (best != 0 && lead_seen && has_ascii_lowering_exception(message)) return scan_bytes(rule, message);
+  return best;
+}
+
+std::size_t scan_c_string_vector32_avx2(const CompiledRule& rule, const char* message) noexcept {
+  alignas(32) unsigned char buffer[kIntakeLead + kPaddedMax + kPadding];
+  unsigned char* const text = buffer + kIntakeLead;
+  const CStringIntake intake = read_c_string(message, text);
+  if (!intake.fits) return scan_c_string(rule, message);
+  const std::size_t n = intake.size;
+  put_padding(text + n);
+  const std::string_view view(reinterpret_cast<const char*>(text), n);
+  if (!intake.utf8) return kNotUtf8;
+  bool lead_seen = false;
+  const std::size_t best = scan_padded(rule.vector, text, n, lead_seen);
+  if (best != 0 && lead_seen && has_ascii_lowering_exception(view)) return scan_bytes(rule, view);
   return best;
 }
 

@@ -22,9 +22,16 @@ std::size_t scan_bytes(const CompiledRule& rule, std::string_view message) noexc
 // kVectorWordsMax ASCII words of up to kVectorWordMax bytes.
 std::size_t scan_vector16(const CompiledRule& rule, std::string_view message) noexcept;
 
+// Measures and validates a NUL-terminated message, then runs rule.kernel.
+std::size_t scan_c_string(const CompiledRule& rule, const char* message) noexcept;
+
 #if defined(__x86_64__)
 // Thirty-two starting positions at a time; only on CPUs with AVX2.
 std::size_t scan_vector32_avx2(const CompiledRule& rule, std::string_view message) noexcept;
+// scan_c_string for the same scan: a message up to 256 bytes is measured,
+// checked for non-ASCII bytes and copied into the scan's buffer in one pass,
+// and validated only when it holds non-ASCII bytes.
+std::size_t scan_c_string_vector32_avx2(const CompiledRule& rule, const char* message) noexcept;
 bool cpu_has_avx2() noexcept;
 #endif
 

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <random>
 
 #include "alloc_counter.h"
+#include "common/utf8.h"
 #include "chat_corpus.h"
 #include "icu_reference.h"
 #include "server_chat_corpus.h"
@@ -227,6 +232,93 @@ TEST_P(ChatFilterEveryPath, FindReturnsTheStoredWord) {
   const auto word = engine.find_blocked_word("XRAY");
   ASSERT_TRUE(word);
   EXPECT_EQ(word->data(), engine.rule().blocked_words[2].data());
+}
+
+// What the C string entry must answer: nothing for ill-formed UTF-8 (by
+// the byte-by-byte validator), else the view scan's answer.
+std::optional<std::string_view> expected_for_c_string(const ChatFilterEngine& engine, std::string_view message) {
+  if (!common::utf8_detail::is_valid_scalar(message)) return std::nullopt;
+  return engine.find_blocked_word(message);
+}
+
+// Messages for the C string entry: server lines, the adversarial pieces,
+// lengths around the 32-byte blocks and the 256-byte copy limit, and each
+// with ill-formed sequences dropped in (a lone continuation, a lead cut
+// short, an overlong form, a surrogate, bytes above U+10FFFF) at the start,
+// across block edges and at the very end.
+std::vector<std::string> c_string_messages() {
+  std::vector<std::string> messages = testing::make_server_chat_corpus(1500, 99);
+  for (std::string& m : adversarial_corpus(1500, 5)) messages.push_back(std::move(m));
+  for (const std::size_t n : {0, 1, 31, 32, 33, 63, 64, 65, 255, 256, 257, 258, 300}) {
+    messages.push_back(std::string(n, 'x'));
+    if (n >= 5) messages.push_back(std::string(n - 5, '.') + "HaCkS");
+    if (n >= 2) messages.push_back(std::string(n - 2, 'a') + "\u00E9");
+  }
+  static constexpr std::string_view kBad[] = {"\x80", "\xC3", "\xE2\x84", "\xF0\x9F\x98", "\xC0\xAF",
+                                              "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xFF"};
+  const std::size_t count = messages.size();
+  std::mt19937 rng(17);
+  for (std::size_t i = 0; i < count; i += 3) {
+    const std::string base = messages[i];  // a copy: messages grows below
+    for (const std::string_view bad : kBad) {
+      for (const std::size_t at : {std::size_t{0}, base.size() / 2, base.size(), std::size_t{rng() % 40}}) {
+        if (at > base.size()) continue;
+        std::string m = base;
+        m.insert(at, bad);
+        messages.push_back(std::move(m));
+      }
+    }
+  }
+  return messages;
+}
+
+// The C string entry against the view scan, with the message at every
+// offset from a 32-byte boundary, bytes before it that would be ill-formed
+// or a word if read as part of it, and the same after its NUL.
+TEST_P(ChatFilterEveryPath, CStringEntryAgreesWithTheViewScan) {
+  const ChatFilterEngine engine({}, GetParam());
+  const std::vector<std::string> messages = c_string_messages();
+  alignas(32) char buffer[32 + 320 + 64];
+  int mismatches = 0;
+  std::size_t invalid = 0;
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    const std::string& message = messages[i];
+    const auto expected = expected_for_c_string(engine, message);
+    invalid += !common::utf8_detail::is_valid_scalar(message);
+    if (message.size() > 320) continue;
+    for (const std::size_t offset : {std::size_t{0}, std::size_t{1}, i % 32, std::size_t{31}}) {
+      std::memset(buffer, 0xF0, sizeof buffer);
+      std::memcpy(buffer + 32 - 5, "hacks", 5);
+      std::memcpy(buffer + 32 + offset, message.c_str(), message.size() + 1);
+      std::memcpy(buffer + 32 + offset + message.size() + 1, "ks\xE2\x84", 4);
+      const auto found = engine.find_blocked_word_in_c_string(buffer + 32 + offset);
+      if (found != expected && ++mismatches <= 5) {
+        ADD_FAILURE() << "offset " << offset << ", " << message.size() << " bytes: '" << message << "'";
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_GT(invalid, 1000u);
+  EXPECT_FALSE(engine.find_blocked_word_in_c_string(nullptr));
+}
+
+// Messages ending at the last byte of a page after which nothing is mapped:
+// no read may cross into it.
+TEST_P(ChatFilterEveryPath, CStringEntryStopsAtTheEndOfAPage) {
+  const ChatFilterEngine engine({}, GetParam());
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  void* mapped = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(mapped, MAP_FAILED);
+  auto* const first = static_cast<char*>(mapped);
+  ASSERT_EQ(mprotect(first + page, page, PROT_NONE), 0);
+  for (std::size_t n = 0; n <= 300; ++n) {
+    std::string message(n, 'z');
+    if (n >= 8) message.replace(n - 8, 8, n % 2 ? "KiLLAURA" : "killaur\xC3");
+    char* const at = first + page - n - 1;
+    std::memcpy(at, message.c_str(), n + 1);
+    EXPECT_EQ(engine.find_blocked_word_in_c_string(at), expected_for_c_string(engine, message)) << n;
+  }
+  munmap(mapped, 2 * page);
 }
 
 TEST(ChatFilterEngine, CleanMessagesAllocateNothing) {

@@ -23,9 +23,9 @@ extern "C" {
 void quorvane_free_string(char* text) noexcept { common::free_owned_c_string(text); }
 
 char* quorvane_chat_filter_inspect(const char* message) noexcept {
-  const auto text = common::utf8_arg(message);
-  if (!text) return nullptr;
-  const auto word = quorvane::ffi::chat_filter().find_blocked_word(*text);
+  // The engine measures and validates the message itself, in the scan's own
+  // pass where it can.
+  const auto word = quorvane::ffi::chat_filter().find_blocked_word_in_c_string(message);
   return word ? common::to_owned_c_string(*word) : nullptr;
 }
 
