@@ -1,12 +1,10 @@
 #include "singletons.h"
 
 #include "common/allocation_failure.h"
-#include "common/once_cell.h"
 
 namespace quorvane::ffi {
 namespace {
 
-constinit common::OnceCell<ChatFilterEngine> CHAT_FILTER;
 constinit common::OnceCell<RedstoneClockGuard> REDSTONE_GUARD;
 
 constexpr ClockGuardConfig kServerClockGuard{
@@ -20,8 +18,11 @@ __attribute__((constructor)) void install_allocation_failure_handler_at_load() n
 
 }  // namespace
 
-const ChatFilterEngine& chat_filter() {
-  return CHAT_FILTER.get([] { return new ChatFilterEngine(ChatFilterRule{}); });
+// CHAT_FILTER.
+constinit common::OnceCell<ChatFilterEngine> detail::chat_filter_cell;
+
+const ChatFilterEngine& detail::build_chat_filter() {
+  return chat_filter_cell.get([] { return new ChatFilterEngine(ChatFilterRule{}); });
 }
 
 RedstoneClockGuard& redstone_guard() {
