@@ -355,6 +355,10 @@ DbResult BlockStorageEngine::load_sqlite_db(std::string_view path) {
   sqlite::Connection db;
   if (const int rc = db.open(name->c_str())) return failure(rc);
   if (const int rc = db.execute(block_sql::kCreateSql)) return failure(rc);
+  // The scan reads each page once, in order: a small page cache serves it as
+  // well as the default 2 MB and spares a fresh process the memory. Failing,
+  // it leaves the default.
+  (void)db.execute(block_sql::kLoadCacheSql);
   sqlite::Statement select;
   if (const int rc = select.prepare(db, block_sql::kSelectSql)) return failure(rc);
 

@@ -25,6 +25,7 @@ inline constexpr const char* kSelectSql = "SELECT world, x, y, z, id, data FROM 
 inline constexpr const char* kCountSql = "SELECT count(*) FROM vellicor_blocks";
 inline constexpr const char* kPageCountSql = "PRAGMA page_count";
 inline constexpr const char* kPageSizeSql = "PRAGMA page_size";
+inline constexpr const char* kLoadCacheSql = "PRAGMA cache_size = -128";  // KiB
 inline constexpr const char* kBeginSql = "BEGIN DEFERRED";
 inline constexpr const char* kUpsertSql =
     "INSERT OR REPLACE INTO vellicor_blocks (world, x, y, z, id, data) "
