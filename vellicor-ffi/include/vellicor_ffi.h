@@ -233,7 +233,11 @@ VELLICOR_API uint64_t vellicor_get_dirty_block_count(void) VELLICOR_NOEXCEPT;
  * number of rows loaded; -1, and the store unchanged (all or nothing), on
  * any failure: NULL path or one that is not valid UTF-8 (nothing touched),
  * a file that cannot be opened or created or is not a database, a table
- * without those columns, the file locked for more than 5 s, a read error. */
+ * without those columns, the file locked for more than 5 s, a read error.
+ * Threads: the rows are built by one helper thread, kept off the caller's
+ * CPU and joined before the call returns, while the calling thread reads;
+ * when the caller may use only one CPU or no thread can be started, the
+ * calling thread does both. */
 VELLICOR_API int64_t vellicor_load_sqlite_db(const char *path) VELLICOR_NOEXCEPT;
 
 /* Writes the marked keys to the database at `path` in one transaction: the
