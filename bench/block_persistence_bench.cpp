@@ -240,29 +240,52 @@ int measure_memory(const char* path) {
   return 0;  // the store is left to the process's end, as the library's is
 }
 
-// Helper mode "exported <library> <path>": dlopen the library, time one
-// vellicor_load_sqlite_db, print "<rows> <seconds>".
-int time_exported_load(const char* library, const char* path) {
-  void* handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) return 1;
-  auto load = reinterpret_cast<std::int64_t (*)(const char*)>(dlsym(handle, "vellicor_load_sqlite_db"));
-  if (load == nullptr) return 1;
+// Times one call of `work` (which returns the rows it handled) and prints
+// "<rows> <seconds>", what the fresh-process benchmarks read back.
+template <class Work>
+int print_timed(Work work) {
   const auto start = std::chrono::steady_clock::now();
-  const std::int64_t rows = load(path);
+  const std::int64_t rows = work();
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
   std::printf("%lld %.9f\n", static_cast<long long>(rows), elapsed.count());
   return 0;
 }
 
+// Helper mode "exported <library> <path>": dlopen the library, time one
+// vellicor_load_sqlite_db.
+int time_exported_load(const char* library, const char* path) {
+  void* handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) return 1;
+  auto load = reinterpret_cast<std::int64_t (*)(const char*)>(dlsym(handle, "vellicor_load_sqlite_db"));
+  if (load == nullptr) return 1;
+  return print_timed([&] { return load(path); });
+}
+
 std::int64_t bare_scan(const std::string& path);
 
-// Helper mode "scan <path>": time one bare scan, print "<rows> <seconds>".
+// Helper mode "scan <path>": time one bare scan.
 int time_fresh_scan(const char* path) {
-  const auto start = std::chrono::steady_clock::now();
-  const std::int64_t rows = bare_scan(path);
-  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-  std::printf("%lld %.9f\n", static_cast<long long>(rows), elapsed.count());
-  return 0;
+  return print_timed([&] { return bare_scan(path); });
+}
+
+// Runs this program again per iteration with the helper mode's arguments
+// followed by the file of state.range(0) rows, and takes the time that the
+// fresh process measured.
+void time_in_fresh_processes(benchmark::State& state, const std::vector<std::string>& mode) {
+  const int rows = static_cast<int>(state.range(0));
+  std::vector<std::string> args = mode;
+  args.push_back(file_of(rows).path);
+  for (auto _ : state) {
+    const std::string out = run_fresh(args);
+    long long handled = 0;
+    double seconds = 0;
+    if (std::sscanf(out.c_str(), "%lld %lf", &handled, &seconds) != 2 || handled != rows) {
+      state.SkipWithError("fresh process failed");
+      break;
+    }
+    state.SetIterationTime(seconds);
+  }
+  state.SetItemsProcessed(state.iterations() * rows);
 }
 
 // ---- load ---------------------------------------------------------------------
@@ -278,12 +301,15 @@ void drop(std::unique_ptr<BlockStorageEngine> store) {
   malloc_trim(0);
 }
 
-void BM_Load(benchmark::State& state) {
+// One load into an empty store per iteration, the store's creation and
+// destruction outside the timing.
+void time_loads(benchmark::State& state, bool helper_thread) {
   const int rows = static_cast<int>(state.range(0));
   const std::string& path = file_of(rows).path;
   for (auto _ : state) {
     state.PauseTiming();
     auto store = std::make_unique<BlockStorageEngine>();
+    store->allow_load_helper_thread(helper_thread);
     state.ResumeTiming();
     const DbResult result = store->load_sqlite_db(path);
     state.PauseTiming();
@@ -293,43 +319,16 @@ void BM_Load(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * rows);
 }
+
+void BM_Load(benchmark::State& state) { time_loads(state, true); }
 
 // The same load on the calling thread alone (no helper thread), with the
 // CPU time of the whole process: beside BM_Load (whose CPU column is the
 // calling thread's, the reading of the file) it shows what building the
 // blocks costs.
-void BM_LoadOneThread(benchmark::State& state) {
-  const int rows = static_cast<int>(state.range(0));
-  const std::string& path = file_of(rows).path;
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto store = std::make_unique<BlockStorageEngine>();
-    store->allow_load_helper_thread(false);
-    state.ResumeTiming();
-    const DbResult result = store->load_sqlite_db(path);
-    state.PauseTiming();
-    if (!result.ok() || result.count != rows) state.SkipWithError("load failed");
-    drop(std::move(store));
-    state.ResumeTiming();
-  }
-  state.SetItemsProcessed(state.iterations() * rows);
-}
+void BM_LoadOneThread(benchmark::State& state) { time_loads(state, false); }
 
-void BM_LoadExported(benchmark::State& state) {
-  const int rows = static_cast<int>(state.range(0));
-  const std::string& path = file_of(rows).path;
-  for (auto _ : state) {
-    const std::string out = run_fresh({"exported", VELLICOR_FFI_PATH, path});
-    long long loaded = 0;
-    double seconds = 0;
-    if (std::sscanf(out.c_str(), "%lld %lf", &loaded, &seconds) != 2 || loaded != rows) {
-      state.SkipWithError("exported load failed");
-      break;
-    }
-    state.SetIterationTime(seconds);
-  }
-  state.SetItemsProcessed(state.iterations() * rows);
-}
+void BM_LoadExported(benchmark::State& state) { time_in_fresh_processes(state, {"exported", VELLICOR_FFI_PATH}); }
 
 // Baseline: the load's SQLite work alone, every column read, nothing kept.
 // Returns the rows stepped.
@@ -367,21 +366,7 @@ void BM_BareScan(benchmark::State& state) {
 
 // The bare scan timed in a fresh process, as BM_LoadExported is: the
 // baseline of the first load a host makes.
-void BM_BareScanFresh(benchmark::State& state) {
-  const int rows = static_cast<int>(state.range(0));
-  const std::string& path = file_of(rows).path;
-  for (auto _ : state) {
-    const std::string out = run_fresh({"scan", path});
-    long long scanned = 0;
-    double seconds = 0;
-    if (std::sscanf(out.c_str(), "%lld %lf", &scanned, &seconds) != 2 || scanned != rows) {
-      state.SkipWithError("fresh scan failed");
-      break;
-    }
-    state.SetIterationTime(seconds);
-  }
-  state.SetItemsProcessed(state.iterations() * rows);
-}
+void BM_BareScanFresh(benchmark::State& state) { time_in_fresh_processes(state, {"scan"}); }
 
 void BM_MemoryPerBlock(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));

@@ -285,6 +285,16 @@ __attribute__((no_sanitize("address", "thread"))) CStringIntake read_c_string(co
   }
 }
 
+// The block scan's answer `best` for the message, unless the message holds
+// U+212A or U+0130 (its lead bytes were seen): what the block scan found
+// stays found (the exceptions only add letters), but a word it missed may
+// run through one of them, and the byte scan decides.
+std::size_t after_exceptions(const CompiledRule& rule, std::string_view message, std::size_t best,
+                             bool lead_seen) noexcept {
+  if (best != 0 && lead_seen && has_ascii_lowering_exception(message)) return scan_bytes(rule, message);
+  return best;
+}
+
 }  // namespace
 
 // Compiled for AVX2 like the scan it runs; reached only through the kernel
@@ -294,10 +304,7 @@ std::size_t scan_vector32_avx2(const CompiledRule& rule, std::string_view messag
   const auto* const text = reinterpret_cast<const unsigned char*>(message.data());
   const std::size_t best = message.size() <= kPaddedMax ? run_padded_avx2(rule.vector, text, message.size(), lead_seen)
                                                         : run_avx2(rule.vector, text, message.size(), lead_seen);
-  // What the block scan found stays found (the exceptions only add letters),
-  // but a word it missed may run through one of them.
-  if (best != 0 && lead_seen && has_ascii_lowering_exception(message)) return scan_bytes(rule, message);
-  return best;
+  return after_exceptions(rule, message, best, lead_seen);
 }
 
 std::size_t scan_c_string_vector32_avx2(const CompiledRule& rule, const char* message) noexcept {
@@ -307,12 +314,10 @@ std::size_t scan_c_string_vector32_avx2(const CompiledRule& rule, const char* me
   if (!intake.fits) return scan_c_string(rule, message);
   const std::size_t n = intake.size;
   put_padding(text + n);
-  const std::string_view view(reinterpret_cast<const char*>(text), n);
   if (!intake.utf8) return kNotUtf8;
   bool lead_seen = false;
   const std::size_t best = scan_padded(rule.vector, text, n, lead_seen);
-  if (best != 0 && lead_seen && has_ascii_lowering_exception(view)) return scan_bytes(rule, view);
-  return best;
+  return after_exceptions(rule, {reinterpret_cast<const char*>(text), n}, best, lead_seen);
 }
 
 }  // namespace quorvane::chat

@@ -29,8 +29,7 @@ std::size_t scan_c_string(const CompiledRule& rule, const char* message) noexcep
 // Thirty-two starting positions at a time; only on CPUs with AVX2.
 std::size_t scan_vector32_avx2(const CompiledRule& rule, std::string_view message) noexcept;
 // scan_c_string for the same scan: a message up to 256 bytes is measured,
-// checked for non-ASCII bytes and copied into the scan's buffer in one pass,
-// and validated only when it holds non-ASCII bytes.
+// validated and copied into the scan's buffer in one pass.
 std::size_t scan_c_string_vector32_avx2(const CompiledRule& rule, const char* message) noexcept;
 bool cpu_has_avx2() noexcept;
 #endif

@@ -61,8 +61,8 @@ class ChatFilterEngine {
 
   // find_blocked_word for a NUL-terminated message, as a C caller hands it
   // over; nothing also when `message` is null or not valid UTF-8. With the
-  // AVX2 scan, a message up to 256 bytes is measured, checked and copied for
-  // the scan in one pass, and only one with non-ASCII bytes is validated.
+  // AVX2 scan, a message up to 256 bytes is measured, validated and copied
+  // for the scan in one pass.
   std::optional<std::string_view> find_blocked_word_in_c_string(const char* message) const noexcept;
 
   const ChatFilterRule& rule() const noexcept { return rule_; }
