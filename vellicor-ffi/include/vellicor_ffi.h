@@ -101,9 +101,10 @@ typedef struct VellicorEnergyReport {
  * cycles) and the block count (each shard of the store counted at its own
  * moment, so blocks put or removed meanwhile may or may not be included).
  * Capacitor levels carry over to the next cycle. Never fails. Concurrent
- * cycles may count the same supply twice, but a capacitor never leaves
- * [0, capacity]; the report that stays published is that of the cycle that
- * published last. The getters below may see a cycle's report before that
+ * cycles may count the same supply twice, but a charge never takes a
+ * capacitor above its capacity, nor a drain below 0 (a level set above the
+ * capacity only ever falls); the report that stays published is that of the
+ * cycle that published last. The getters below may see a cycle's report before that
  * cycle has counted the blocks. */
 VELLICOR_API TickCycleResult vellicor_execute_tick_cycle(void) VELLICOR_NOEXCEPT;
 
@@ -128,8 +129,8 @@ VELLICOR_API void vellicor_last_energy_report(VellicorEnergyReport *out) VELLICO
 /* ==== Energy network ======================================================= */
 /* One node per position, of one of three kinds (the `kind` values of
  * vellicor_get_energy_node): 0 generator (adds its output to every solve's
- * supply), 1 capacitor (stores energy between solves, from 0 up to its
- * capacity), 2 consumer (adds its demand to every solve's demand). All nodes
+ * supply), 1 capacitor (stores energy between solves; a charge fills it up
+ * to its capacity), 2 consumer (adds its demand to every solve's demand). All nodes
  * form one network, with no cables or losses. A node set or removed while a
  * tick cycle runs may or may not take part in that cycle's solve (its tally
  * of supply and demand, its charge or drain, or both), but is never seen
@@ -144,9 +145,11 @@ VELLICOR_API int32_t vellicor_set_generator(int32_t x, int32_t y, int32_t z,
 
 /* Sets a capacitor of the given capacity holding `stored` at (x, y, z),
  * replacing any node there (a replaced capacitor's level is not carried
- * over). A `stored` above `capacity` is stored as `capacity`: a capacitor
- * never holds more than it can. 1 when a node was replaced, 0 when one was
- * added. */
+ * over). Both are stored as given, `stored` above `capacity` included (a
+ * capacitor whose capacity was lowered while it held charge): such a
+ * capacitor takes no charge and keeps its level in a surplus, and in a
+ * deficit gives what it holds, down to 0. 1 when a node was replaced, 0 when
+ * one was added. */
 VELLICOR_API int32_t vellicor_set_capacitor(int32_t x, int32_t y, int32_t z, uint64_t capacity,
                                             uint64_t stored) VELLICOR_NOEXCEPT;
 

@@ -6,7 +6,6 @@
 // (engine_singletons.cpp). The JNI methods are in jni_bridge.cpp.
 #include "vellicor_ffi.h"
 
-#include <algorithm>
 #include <optional>
 #include <span>
 #include <string>
@@ -71,10 +70,12 @@ extern "C" int32_t vellicor_set_generator(int32_t x, int32_t y, int32_t z,
   return set_node(x, y, z, EnergyNode::generator(output));
 }
 
-// The solve keeps a level within [0, capacity] only when it starts there.
+// Stored as given: a level above the capacity (a plugin lowering a charged
+// capacitor's capacity) is a state the solve handles, and clamping it here
+// would throw that energy away.
 extern "C" int32_t vellicor_set_capacitor(int32_t x, int32_t y, int32_t z, uint64_t capacity,
                                           uint64_t stored) noexcept {
-  return set_node(x, y, z, EnergyNode::capacitor(capacity, std::min(stored, capacity)));
+  return set_node(x, y, z, EnergyNode::capacitor(capacity, stored));
 }
 
 extern "C" int32_t vellicor_set_consumer(int32_t x, int32_t y, int32_t z,

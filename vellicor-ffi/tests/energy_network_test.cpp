@@ -60,10 +60,18 @@ TEST(EnergyNetwork, OneTickOverEachNetwork) {
        {consumer(1, kMax), consumer(2, kMax), generator(3, kMax - 1), capacitor(4, 10, 10)},
        {kMax - 1, kMax, kMax, 0, 1, 0, 0},
        {{4, 9}}},
-      {"a level set above capacity is held at capacity",
+      {"a level set above capacity takes no charge and is not lowered by a surplus",
        {generator(1, 10), capacitor(2, 5, 9)},
        {10, 0, 0, 0, 0, 10, 0},
-       {{2, 5}}},
+       {{2, 9}}},
+      {"a level set above capacity gives what a deficit asks, below its capacity",
+       {generator(1, 1), consumer(2, 8), capacitor(3, 5, 9)},
+       {1, 8, 8, 0, 7, 0, 0},
+       {{3, 2}}},
+      {"a level set above capacity gives all it holds, and no more",
+       {consumer(1, 12), capacitor(2, 5, 9)},
+       {0, 12, 9, 0, 9, 0, 3},
+       {{2, 0}}},
       {"supply equal to demand changes no capacitor",
        {generator(1, 7), consumer(2, 7), capacitor(3, 10, 2)},
        {7, 7, 7, 0, 0, 0, 0},
@@ -152,14 +160,15 @@ TEST(EnergyNetwork, ReadingNodes) {
     FRESH_CHECK(e.set_generator(5, 6, 7, 11) == 0);
     FRESH_CHECK(e.set_capacitor(-5, 6, 7, 12, 4) == 0);
     FRESH_CHECK(e.set_consumer(INT32_MIN, INT32_MAX, 0, 13) == 0);
-    FRESH_CHECK(e.count() == 3);
+    FRESH_CHECK(e.set_capacitor(0, 0, -1, 5, 8) == 0);  // a level above the capacity reads back as set
+    FRESH_CHECK(e.count() == 4);
     struct Expected {
       int32_t x, y, z;
       uint32_t kind;
       uint64_t amount, stored;
     };
     for (const Expected& n : {Expected{5, 6, 7, 0, 11, 0}, Expected{-5, 6, 7, 1, 12, 4},
-                              Expected{INT32_MIN, INT32_MAX, 0, 2, 13, 0}}) {
+                              Expected{INT32_MIN, INT32_MAX, 0, 2, 13, 0}, Expected{0, 0, -1, 1, 5, 8}}) {
       kind = 77, amount = 88, stored = 99;
       FRESH_CHECK(e.get(n.x, n.y, n.z, &kind, &amount, &stored) == 1);
       FRESH_CHECK(kind == n.kind && amount == n.amount && stored == n.stored);
@@ -183,8 +192,8 @@ TEST(EnergyNetwork, ReadingNodes) {
 
 // Tick cycles on two threads while two others set, replace and remove
 // nodes, each at positions of its own, and a fifth reads reports and nodes.
-// Every report read whole is one solve's (its totals agree), no capacitor
-// ever leaves [0, capacity], and in the end the network holds exactly what
+// Every report read whole is one solve's (its totals agree), no capacitor set
+// within [0, capacity] ever leaves it, and in the end the network holds exactly what
 // the updaters left.
 TEST(EnergyNetwork, TicksRacingNodeUpdates) {
   run_in_fresh_process(VELLICOR_FFI_PATH, [](const FreshLibrary& lib) {
@@ -208,7 +217,7 @@ TEST(EnergyNetwork, TicksRacingNodeUpdates) {
           const int32_t x = p, y = u;
           switch ((i / kPositions + p) % 4) {
             case 0: e.set_generator(x, y, 0, 5 + i % 13); last_kind[u][p] = 0; break;
-            case 1: e.set_capacitor(x, y, 0, 40, i % 50); last_kind[u][p] = 1; break;
+            case 1: e.set_capacitor(x, y, 0, 40, i % 41); last_kind[u][p] = 1; break;
             case 2: e.set_consumer(x, y, 0, 7 + i % 11); last_kind[u][p] = 2; break;
             default: e.remove(x, y, 0); last_kind[u][p] = -1; break;
           }
