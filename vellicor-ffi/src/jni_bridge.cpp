@@ -14,7 +14,7 @@
 #include <jni.h>
 #endif
 
-#include <memory>
+#include <algorithm>
 #include <span>
 
 #include "common/aura.h"
@@ -24,20 +24,30 @@
 
 namespace {
 
-// Copies the array out with one GetIntArrayRegion and sums the copy. A null
-// array, an unusable environment and a copy that leaves a Java exception
-// pending all give 0; the pending exception is left for the caller to see.
+// Elements copied out of the Java array per GetIntArrayRegion: 16 KiB on the
+// stack, whatever the array's length (which may reach 2^31 - 1 elements, 8
+// GiB: a copy of the whole would be an allocation whose failure ends the
+// JVM). Large enough that the JNI call costs nothing per element.
+constexpr jsize kSumPiece = 4096;
+
+// Copies the array out piece by piece and sums each piece onto the running
+// sum of those before it. A null array, an unusable environment and a copy
+// that leaves a Java exception pending all give 0; the pending exception is
+// left for the caller to see, and nothing more is read after it.
 jint sum_int_array(JNIEnv* env, jintArray array) noexcept {
   if (array == nullptr || env == nullptr || env->functions == nullptr) return 0;
   const JNINativeInterface_& jni = *env->functions;
   if (!jni.GetArrayLength || !jni.GetIntArrayRegion || !jni.ExceptionCheck) return 0;
   const jsize length = jni.GetArrayLength(env, array);
-  if (length <= 0) return 0;
-  // Zero-filled so that a copy that fails part-way never exposes garbage.
-  const std::unique_ptr<jint[]> copy(new jint[static_cast<size_t>(length)]());
-  jni.GetIntArrayRegion(env, array, 0, length, copy.get());
-  if (jni.ExceptionCheck(env)) return 0;
-  return vellicor::sum_saturating(std::span<const jint>(copy.get(), static_cast<size_t>(length)));
+  jint piece[kSumPiece];
+  jint sum = 0;
+  for (jsize start = 0; start < length; start += kSumPiece) {
+    const jsize count = std::min(kSumPiece, length - start);
+    jni.GetIntArrayRegion(env, array, start, count, piece);
+    if (jni.ExceptionCheck(env)) return 0;
+    sum = vellicor::sum_saturating_from(sum, std::span<const jint>(piece, static_cast<size_t>(count)));
+  }
+  return sum;
 }
 
 }  // namespace

@@ -114,10 +114,11 @@ bool cpu_has_wide_path() noexcept { return false; }
 
 using MeasureFn = BlockReach (*)(const int32_t*, size_t) noexcept;
 
-int32_t sum_saturating_by_blocks(std::span<const int32_t> values, MeasureFn measure) noexcept {
+int32_t sum_saturating_by_blocks(std::span<const int32_t> values, int32_t start,
+                                 MeasureFn measure) noexcept {
   const int32_t* p = values.data();
   size_t left = values.size();
-  int64_t sum = 0;
+  int64_t sum = start;
   unsigned skip = 0;
   unsigned next_skip = 1;
   while (left > 0) {
@@ -152,12 +153,18 @@ int32_t sum_saturating_stepwise(std::span<const int32_t> values, int32_t start) 
 }
 
 int32_t sum_saturating(std::span<const int32_t> values, bool allow_wide) noexcept {
-  return sum_saturating_by_blocks(values, allow_wide && cpu_has_wide_path() ? measure_block_wide
-                                                                            : measure_block_baseline);
+  return sum_saturating_by_blocks(values, 0,
+                                  allow_wide && cpu_has_wide_path() ? measure_block_wide
+                                                                    : measure_block_baseline);
 }
 
 int32_t sum_saturating(std::span<const int32_t> values) noexcept {
   return sum_saturating(values, true);
+}
+
+int32_t sum_saturating_from(int32_t start, std::span<const int32_t> values) noexcept {
+  return sum_saturating_by_blocks(values, start,
+                                  cpu_has_wide_path() ? measure_block_wide : measure_block_baseline);
 }
 
 }  // namespace vellicor

@@ -24,4 +24,9 @@ int32_t sum_saturating(std::span<const int32_t> values) noexcept;
 // portable loop: lets tests and benchmarks cover both on one machine.
 int32_t sum_saturating(std::span<const int32_t> values, bool allow_wide) noexcept;
 
+// sum_saturating continued from the running sum `start`: summing an input
+// piece by piece, each piece from the result of the one before, gives the
+// result of summing it whole.
+int32_t sum_saturating_from(int32_t start, std::span<const int32_t> values) noexcept;
+
 }  // namespace vellicor

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <span>
 #include <vector>
 
 namespace {
@@ -100,6 +102,22 @@ TEST(SaturatingSum, EveryPrefixOfAMixedInputAgrees) {
     const int32_t expected = reference_sum(head);
     ASSERT_EQ(expected, vellicor::sum_saturating(head)) << head.size() << " values";
     ASSERT_EQ(expected, vellicor::sum_saturating(head, false)) << head.size() << " values, baseline";
+  }
+}
+
+// Summed in pieces cut at random places, each piece from the sum of those
+// before it, every kind of input gives the sum of the whole.
+TEST(SaturatingSum, SummingOnFromARunningSumEqualsSummingWhole) {
+  std::mt19937_64 rng(11);
+  for (int kind = 0; kind <= 7; ++kind) {
+    const std::vector<int32_t> values = make_input(kind, 20000, rng);
+    int32_t sum = 0;
+    for (size_t begin = 0; begin < values.size();) {
+      const size_t end = std::min(values.size(), begin + 1 + rng() % 3000);
+      sum = vellicor::sum_saturating_from(sum, std::span<const int32_t>(values).subspan(begin, end - begin));
+      begin = end;
+    }
+    EXPECT_EQ(reference_sum(values), sum) << "kind " << kind;
   }
 }
 
