@@ -18,6 +18,8 @@ BlockStorageEngine::BlockStorageEngine(std::size_t shard_count, std::uint64_t se
       shard_changed_(std::make_unique<std::atomic<std::uint64_t>[]>(blocks_.shard_count())) {}
 
 std::optional<StoredKey> BlockStorageEngine::stored_key(const BlockKeyView& key) const {
+  // A name too long to intern was never stored: no need to hash its bytes.
+  if (key.world.size() > StringInterner::kMaxText) return std::nullopt;
   const std::uint32_t world = world_number(key.world);
   if (world == StringInterner::kAbsent) return std::nullopt;
   return StoredKey{world, key.x, key.y, key.z};
@@ -61,8 +63,12 @@ std::uint64_t BlockStorageEngine::oldest_running_load() const {
 }
 
 bool BlockStorageEngine::put_block(const BlockKeyView& key, std::string_view id, std::string_view data) {
-  if (!common::is_valid_utf8(key.world) || !common::is_valid_utf8(id) || !common::is_valid_utf8(data) ||
+  // Sizes first: a text too long to keep is refused before any of its bytes is read.
+  if (key.world.size() > StringInterner::kMaxText || id.size() > StringInterner::kMaxText ||
       data.size() > BlockValue::kMaxData) {
+    return false;
+  }
+  if (!common::is_valid_utf8(key.world) || !common::is_valid_utf8(id) || !common::is_valid_utf8(data)) {
     return false;
   }
   const StoredKey stored{texts_.intern(key.world), key.x, key.y, key.z};

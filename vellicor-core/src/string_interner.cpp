@@ -76,7 +76,7 @@ std::uint32_t StringInterner::intern(std::string_view text) {
   if (index != nullptr) {
     if (const std::uint32_t known = lookup(*index, text, h); known != kAbsent) return known;
   }
-  if (count_ == kAbsent - 1 || text.size() > UINT32_MAX) common::allocation_failed();
+  if (count_ == kAbsent - 1 || text.size() > kMaxText) common::allocation_failed();
 
   // Everything that allocates comes before anything changes.
   const std::uint32_t number = count_;

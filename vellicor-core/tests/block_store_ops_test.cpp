@@ -1,5 +1,6 @@
 // Adding, changing and removing blocks, and what that marks for the next save.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include "vellicor/block_storage.h"
 
@@ -56,6 +57,34 @@ TEST(BlockStoreOps, InvalidUtf8ChangesNothing) {
   // Non-ASCII text is fine, and so is an embedded NUL (U+0000).
   EXPECT_TRUE(store.put_block({"mundo_ñ", INT32_MIN, 0, INT32_MAX}, "piedra", std::string("a\0b", 3)));
   EXPECT_EQ(store.get_block_data({"mundo_ñ", INT32_MIN, 0, INT32_MAX}), std::string("a\0b", 3));
+}
+
+// Texts of 4 GiB or more (a 32-bit size cannot hold them) are refused before
+// any of their bytes is read, in every position; look-ups by such a world
+// find nothing. The texts are views of a reserved, never touched mapping:
+// nothing of that size is allocated.
+TEST(BlockStoreOps, TextsOf4GiBOrMoreAreRefused) {
+  constexpr std::size_t kSize = std::size_t{1} << 32;
+  void* const reserved = mmap(nullptr, kSize, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  ASSERT_NE(reserved, MAP_FAILED);
+  const std::string_view huge(static_cast<const char*>(reserved), kSize);  // any read faults
+  BlockStorageEngine store;
+  ASSERT_TRUE(store.put_block({"w", 0, 0, 0}, "id", "kept"));
+  struct Case {
+    const char* name;
+    std::string_view world, id, data;
+  };
+  const Case cases[] = {{"world", huge, "id", ""}, {"id", "w", huge, ""}, {"data", "w", "id", huge}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(store.put_block({c.world, 0, 0, 0}, c.id, c.data));
+  }
+  EXPECT_FALSE(store.get_block({huge, 0, 0, 0}));
+  EXPECT_FALSE(store.remove_block({huge, 0, 0, 0}));
+  EXPECT_EQ(store.count(), 1u);
+  EXPECT_EQ(store.dirty_count(), 1u);
+  EXPECT_EQ(store.get_block({"w", 0, 0, 0}), (VellicorBlockData{"w", 0, 0, 0, "id", "kept"}));
+  munmap(reserved, kSize);
 }
 
 // Data up to 8 bytes lives inside the entry, longer data on the heap: every

@@ -182,8 +182,8 @@ VELLICOR_API uint64_t vellicor_get_energy_node_count(void) VELLICOR_NOEXCEPT;
 
 /* Stores the block, replacing any block at its key, and marks the key for
  * the next save. NULL data is stored as "". Returns 1; 0, and nothing
- * changed, when world or id is NULL, any string is not valid UTF-8, or data
- * is 4 GiB or longer. */
+ * changed, when world or id is NULL, any string is not valid UTF-8, or any
+ * string (world, id or data) is 4 GiB or longer. */
 VELLICOR_API int32_t vellicor_put_block(const char *world, int32_t x, int32_t y, int32_t z,
                                         const char *id, const char *data) VELLICOR_NOEXCEPT;
 

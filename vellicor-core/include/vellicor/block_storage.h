@@ -66,8 +66,8 @@ class BlockStorageEngine {
   std::uint64_t dirty_count() const { return dirty_keys_.count(); }
 
   // Stores or replaces the block's record and marks its key dirty. False,
-  // and nothing changed, when a text is not valid UTF-8 or `data` is longer
-  // than 4 GiB - 1 bytes.
+  // and nothing changed, when a text is not valid UTF-8 or any of world, id
+  // and data is longer than 4 GiB - 1 bytes (checked before any byte is read).
   bool put_block(const BlockKeyView& key, std::string_view id, std::string_view data);
 
   // Removes the block's record and marks its key dirty, so that the next

@@ -28,13 +28,18 @@ namespace vellicor {
 class StringInterner {
  public:
   static constexpr std::uint32_t kAbsent = UINT32_MAX;
+  // Longest text it holds (a text's size is kept in 32 bits). Callers refuse
+  // longer texts where they come in; intern() treats one as a broken
+  // invariant and ends the process.
+  static constexpr std::size_t kMaxText = UINT32_MAX;
 
   explicit StringInterner(std::uint64_t seed = common::random_hash_seed()) noexcept;
   StringInterner(const StringInterner&) = delete;
   StringInterner& operator=(const StringInterner&) = delete;
   ~StringInterner();
 
-  // The text's number, adding the text when it is new.
+  // The text's number, adding the text when it is new. `text` is at most
+  // kMaxText bytes.
   std::uint32_t intern(std::string_view text);
   // The text's number, or kAbsent when it was never interned.
   std::uint32_t find(std::string_view text) const;
