@@ -308,8 +308,10 @@ void time_loads(benchmark::State& state, bool helper_thread) {
   const std::string& path = file_of(rows).path;
   for (auto _ : state) {
     state.PauseTiming();
-    auto store = std::make_unique<BlockStorageEngine>();
-    store->allow_load_helper_thread(helper_thread);
+    vellicor::BlockStoreTestOptions options;
+    options.load_helper_thread = helper_thread;
+    auto store = std::make_unique<BlockStorageEngine>(common::default_shard_count(),
+                                                      common::random_hash_seed(), options);
     state.ResumeTiming();
     const DbResult result = store->load_sqlite_db(path);
     state.PauseTiming();

@@ -352,6 +352,16 @@ DbResult BlockStorageEngine::load_sqlite_db(std::string_view path) {
   const auto name = block_sql::path_argument(path);
   if (!name) return failure(SQLITE_CANTOPEN);
 
+  // Registered and marked before the file is opened or waited for (rule 3):
+  // a change made while the load waits for another process's lock is a
+  // change made after the load began, and keeps its value.
+  struct LoadScope {
+    BlockStorageEngine& store;
+    std::uint64_t start = store.begin_load();
+    ~LoadScope() { store.end_load(); }
+  } scope{*this};
+  step(PersistStep::kLoadBegun);
+
   sqlite::Connection db;
   if (const int rc = db.open(name->c_str())) return failure(rc);
   if (const int rc = db.execute(block_sql::kCreateSql)) return failure(rc);
@@ -362,19 +372,14 @@ DbResult BlockStorageEngine::load_sqlite_db(std::string_view path) {
   sqlite::Statement select;
   if (const int rc = select.prepare(db, block_sql::kSelectSql)) return failure(rc);
 
-  struct LoadScope {
-    BlockStorageEngine& store;
-    std::uint64_t start = store.begin_load();
-    ~LoadScope() { store.end_load(start); }
-  } scope{*this};
   Loader loader(*this);
-  if (const auto rows = rows_to_expect(db, size_loads_from_.load())) loader.expect_rows(*rows);
+  if (const auto rows = rows_to_expect(db, options_.size_loads_from)) loader.expect_rows(*rows);
   BatchQueue queue;
 
   CpuApart apart;
   apart.note_reader_cpu();
   std::thread builder;
-  if (load_helper_allowed_.load() && apart.room_for_helper()) {
+  if (options_.load_helper_thread && apart.room_for_helper()) {
     try {
       builder = std::thread([&] {
         apart.keep_helper_apart();
@@ -396,6 +401,7 @@ DbResult BlockStorageEngine::load_sqlite_db(std::string_view path) {
     rc = select.step();
     if (rc == SQLITE_ROW) {
       if (read_row(select.get(), *batch) && batch->rows.size() == kBatchRows) {
+        step(PersistStep::kLoadBatchRead, batch->bytes.size());
         if (helped) {
           apart.note_reader_cpu();
           queue.give_full(batch);
@@ -411,6 +417,7 @@ DbResult BlockStorageEngine::load_sqlite_db(std::string_view path) {
     break;
   }
   if (rc == SQLITE_DONE) {
+    step(PersistStep::kLoadBatchRead, batch->bytes.size());
     if (helped) {
       queue.give_full(batch);
       queue.finish();
@@ -427,6 +434,7 @@ DbResult BlockStorageEngine::load_sqlite_db(std::string_view path) {
   // I/O error) drops everything read: the store must not hold half a file.
   if (rc != SQLITE_DONE) return failure(rc);
 
+  step(PersistStep::kLoadRead);
   loader.commit(scope.start);
   return success(loader.rows());
 }

@@ -52,6 +52,9 @@ DbResult BlockStorageEngine::save_sqlite_db(std::string_view path) {
     StoredKey key;
     std::uint64_t stamp;
   };
+  // Loads seen before the keys are listed, and so before any record is
+  // copied (rule 5 b).
+  const LoadCounts loads_at_listing = load_counts();
   std::vector<DirtyEntry> list;
   dirty_keys_.for_each([&](const StoredKey& key, std::uint64_t stamp) { list.push_back(DirtyEntry{key, stamp}); });
   if (list.empty()) return success(0);
@@ -62,6 +65,8 @@ DbResult BlockStorageEngine::save_sqlite_db(std::string_view path) {
     return std::tuple(texts_.text(a.key.world), a.key.x, a.key.y, a.key.z) <
            std::tuple(texts_.text(b.key.world), b.key.x, b.key.y, b.key.z);
   });
+
+  step(PersistStep::kSaveListed);
 
   const auto name = block_sql::path_argument(path);
   if (!name) return failure(SQLITE_CANTOPEN);
@@ -93,15 +98,16 @@ DbResult BlockStorageEngine::save_sqlite_db(std::string_view path) {
     const auto copy_record = [&](const StoredKey& key, RowCopy& out) {
       return blocks_.read(key, [&](const BlockValue& found) { out = RowCopy{found.id(), std::string(found.data())}; });
     };
-    // The file's write lock is taken by the first write, so the first record
-    // is copied before this save holds it, and another save may commit a
-    // newer row of that key in between. Once the lock is held, that key is
-    // written again if its record has changed; every later record is copied
-    // while the lock is held.
+    // Rule 6. The file's write lock is taken by the first write, so the
+    // first record is copied before this save holds it, and another save may
+    // commit a newer row of that key in between. Once the lock is held, that
+    // key is written again if its record has changed; every later record is
+    // copied while the lock is held.
     RowCopy first;
     const bool first_present = copy_record(list[0].key, first);
     rc = write(list[0].key, first_present ? &first : nullptr);
     if (rc == SQLITE_OK) {
+      step(PersistStep::kSaveWriting);
       RowCopy again;
       const bool still_present = copy_record(list[0].key, again);
       if (still_present != first_present || (first_present && again != first)) {
@@ -136,13 +142,21 @@ DbResult BlockStorageEngine::save_sqlite_db(std::string_view path) {
   if (rc != SQLITE_OK) return failure(rc);
   db.close();
 
-  // A key changed again while the save ran has a new stamp and stays dirty,
-  // so the next save writes its newer record. So does a key changed after a
-  // load that is still running began: that load may yet drop its file row
-  // for the key because of the change, and must still find the stamp.
-  const std::uint64_t keep_after = oldest_running_load();
+  step(PersistStep::kSaveCommitted);
+
+  // Rule 5. A key changed again while the save ran has a new stamp and stays
+  // dirty, so the next save writes its newer record. When a load ran at any
+  // moment since the keys were listed, every key stays dirty: a running load
+  // still needs the stamps of keys changed after it began (rule 4), and a
+  // load that already moved its rows in may have replaced records after
+  // they were copied, rows the file now lacks. Loads begun after this check
+  // read the file as this save committed it.
+  const LoadCounts loads_now = load_counts();
+  if (loads_at_listing.running != 0 || loads_now.begun != loads_at_listing.begun) {
+    return success(list.size());
+  }
   for (const DirtyEntry& entry : list) {
-    dirty_keys_.remove_if(entry.key, [&](std::uint64_t stamp) { return stamp == entry.stamp && stamp <= keep_after; });
+    dirty_keys_.remove_if(entry.key, [&](std::uint64_t stamp) { return stamp == entry.stamp; });
   }
   return success(list.size());
 }

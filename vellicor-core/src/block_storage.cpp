@@ -2,7 +2,7 @@
 // change stamps that loads and saves rely on.
 #include "vellicor/block_storage.h"
 
-#include <algorithm>
+#include <utility>
 
 #include "common/utf8.h"
 
@@ -11,8 +11,10 @@ namespace vellicor {
 BlockStorageEngine::BlockStorageEngine()
     : shard_changed_(std::make_unique<std::atomic<std::uint64_t>[]>(blocks_.shard_count())) {}
 
-BlockStorageEngine::BlockStorageEngine(std::size_t shard_count, std::uint64_t seed)
-    : texts_(seed ^ common::kHashK1),
+BlockStorageEngine::BlockStorageEngine(std::size_t shard_count, std::uint64_t seed,
+                                       BlockStoreTestOptions options)
+    : options_(std::move(options)),
+      texts_(seed ^ common::kHashK1),
       blocks_(shard_count, seed),
       dirty_keys_(shard_count, seed ^ common::kHashK3),
       shard_changed_(std::make_unique<std::atomic<std::uint64_t>[]>(blocks_.shard_count())) {}
@@ -39,7 +41,8 @@ void BlockStorageEngine::mark_dirty_locked(const StoredKey& key, std::size_t sha
 bool BlockStorageEngine::changed_since_locked(const StoredKey& key, std::size_t shard,
                                               std::uint64_t since) const {
   // Every change of the shard takes its stamp under the lock the caller
-  // holds, so an older shard stamp means no change of this key since `since`.
+  // holds, so an older shard stamp means no change of this key since `since`
+  // (rule 1); the key's own stamp is still there for any load running (rule 5).
   if (shard_changed_locked(shard) <= since) return false;
   std::uint64_t stamp = 0;
   return dirty_keys_.read(key, [&](std::uint64_t value) { stamp = value; }) && stamp > since;
@@ -47,19 +50,19 @@ bool BlockStorageEngine::changed_since_locked(const StoredKey& key, std::size_t 
 
 std::uint64_t BlockStorageEngine::begin_load() {
   common::MutexLock lock(loads_mutex_);
-  const std::uint64_t start = change_clock_.load(std::memory_order_relaxed);
-  load_starts_.push_back(start);
-  return start;
+  ++loads_.begun;
+  ++loads_.running;
+  return change_clock_.load(std::memory_order_relaxed);
 }
 
-void BlockStorageEngine::end_load(std::uint64_t start) {
+void BlockStorageEngine::end_load() {
   common::MutexLock lock(loads_mutex_);
-  load_starts_.erase(std::find(load_starts_.begin(), load_starts_.end(), start));
+  --loads_.running;
 }
 
-std::uint64_t BlockStorageEngine::oldest_running_load() const {
+BlockStorageEngine::LoadCounts BlockStorageEngine::load_counts() const {
   common::MutexLock lock(loads_mutex_);
-  return load_starts_.empty() ? UINT64_MAX : *std::min_element(load_starts_.begin(), load_starts_.end());
+  return loads_;
 }
 
 bool BlockStorageEngine::put_block(const BlockKeyView& key, std::string_view id, std::string_view data) {
@@ -73,10 +76,10 @@ bool BlockStorageEngine::put_block(const BlockKeyView& key, std::string_view id,
   }
   const StoredKey stored{texts_.intern(key.world), key.x, key.y, key.z};
   BlockValue value(texts_.intern(id), data);  // allocated before the lock is taken
-  // The record changes and the key is marked in one hold of the shard lock:
-  // a save that copied the dirty list before the mark then either wrote this
-  // record or leaves the key dirty (its stamp changed), and a load that
-  // finishes later sees the stamp beside the record.
+  // The record changes and the key is marked in one hold of the shard lock
+  // (rule 1): a save that copied the dirty list before the mark then either
+  // wrote this record or leaves the key dirty (its stamp changed, rule 5),
+  // and a load that finishes later sees the stamp beside the record (rule 4).
   blocks_.with_key(stored, [&](BlockMap::Table& table, std::uint64_t hash) {
     auto [entry, inserted] =
         table.find_or_insert(stored, hash, [&] { return BlockMap::Table::Entry{stored, std::move(value)}; });

@@ -26,9 +26,11 @@ struct LoadMode {
   bool helper;
   bool sized;
 
-  void apply(BlockStorageEngine& store) const {
-    store.allow_load_helper_thread(helper);
-    store.size_loads_from(sized ? 0 : UINT64_MAX);
+  BlockStoreTestOptions options() const {
+    BlockStoreTestOptions o;
+    o.load_helper_thread = helper;
+    o.size_loads_from = sized ? 0 : UINT64_MAX;
+    return o;
   }
 };
 constexpr LoadMode kLoadModes[] = {
@@ -146,8 +148,7 @@ TEST(BlockLoad, RowReadLastWinsAmongRowsOfOneKey) {
   }
   for (const LoadMode& mode : kLoadModes) {
     SCOPED_TRACE(mode.name);
-    BlockStorageEngine store;
-    mode.apply(store);
+    BlockStorageEngine store(8, 1, mode.options());
     const DbResult result = store.load_sqlite_db(path);
     ASSERT_TRUE(result.ok());
     EXPECT_EQ(result.count, 6000);
@@ -189,8 +190,7 @@ TEST(BlockLoad, ChangesMadeDuringTheLoadWinOverTheFile) {
     RawDb(other).exec(testing::kBlocksTableSql);
     constexpr int kRows = 4000;
     write_many_rows(path, kRows);  // rows ('world', i, 64, -i)
-    BlockStorageEngine store(4, 77);
-    mode.apply(store);
+    BlockStorageEngine store(4, 77, mode.options());
     ASSERT_TRUE(store.put_block({"world", 2, 64, -2}, "before the load", ""));
     testing::reset_faulty_vfs().on_main_read(40, [&] {
       ASSERT_TRUE(store.put_block({"world", 1, 64, -1}, "during the load", "mine"));
@@ -212,6 +212,89 @@ TEST(BlockLoad, ChangesMadeDuringTheLoadWinOverTheFile) {
     EXPECT_EQ(store.dirty_count(), 3u);
     EXPECT_EQ(store.save_sqlite_db(path).count, 3);
     EXPECT_EQ(store.dirty_count(), 0u);
+  }
+}
+
+// A put or remove made while the load waits for the file (another
+// connection holds it under an exclusive lock) is made after the load began:
+// it keeps its value over the file's row.
+TEST(BlockLoad, ChangesMadeWhileTheLoadWaitsForTheFileKeepTheirValue) {
+  TempDir dir;
+  const std::string path = dir.file("held.db");
+  write_many_rows(path, 10);  // rows ('world', i, 64, -i)
+  BlockStorageEngine store;
+  ASSERT_TRUE(store.put_block({"world", 2, 64, -2}, "put before the load", ""));
+  testing::FaultControls& vfs = testing::reset_faulty_vfs();
+  RawDb holder(path);
+  holder.exec("BEGIN EXCLUSIVE");
+  DbResult result;
+  std::thread loader([&] { result = store.load_sqlite_db(testing::faulty_uri(path)); });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+  while (vfs.busy_lock_attempts == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const bool waited = vfs.busy_lock_attempts > 0;
+  ASSERT_TRUE(store.put_block({"world", 1, 64, -1}, "put while the load waits", ""));
+  ASSERT_TRUE(store.remove_block({"world", 2, 64, -2}));
+  holder.exec("ROLLBACK");
+  loader.join();
+  testing::reset_faulty_vfs();
+  ASSERT_TRUE(waited) << "the load never waited for the lock";
+  ASSERT_TRUE(result.ok()) << result.error;
+  EXPECT_EQ(result.count, 10);
+  EXPECT_EQ(store.get_block_id({"world", 1, 64, -1}), "put while the load waits");
+  EXPECT_FALSE(store.get_block({"world", 2, 64, -2}));
+  EXPECT_EQ(store.get_block_id({"world", 3, 64, -3}), "vellicor:cable");
+}
+
+// A save of the file runs while a load of it is under way: the load has
+// read (or, in a WAL file, holds a snapshot with) the older row of a key
+// that the save writes. Whatever the load leaves in the store, after both
+// return the next save makes the file hold exactly what the store holds.
+TEST(BlockLoad, SaveDuringALoadOfTheSameFileLeavesStoreAndNextSaveAgreeing) {
+  struct Case {
+    const char* name;
+    PersistStep when;  // the load's step at which the save runs
+  };
+  const Case cases[] = {
+      {"save while the load's read is open", PersistStep::kLoadBatchRead},
+      {"save after the load read everything", PersistStep::kLoadRead},
+  };
+  for (const LoadMode& mode : kLoadModes) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", " + mode.name);
+      TempDir dir;
+      const std::string path = dir.file("shared.db");
+      write_many_rows(path, 3000);  // the key below is read in a later batch than the first
+      RawDb(path).exec("PRAGMA journal_mode = WAL");
+      const BlockKeyView key{"world", 2500, 64, -2500};
+
+      BlockStorageEngine* self = nullptr;
+      bool saved = false;
+      DbResult save;
+      BlockStoreTestOptions options = mode.options();
+      options.on_step = [&](PersistStep at, std::uint64_t) {
+        if (at != c.when || saved) return;
+        saved = true;
+        save = self->save_sqlite_db(path);
+      };
+      BlockStorageEngine store(4, 77, options);
+      self = &store;
+      ASSERT_TRUE(store.put_block(key, "put before the load", "newer than the file"));
+      const DbResult load = store.load_sqlite_db(path);
+      ASSERT_TRUE(saved);
+      ASSERT_TRUE(load.ok()) << load.error;
+      ASSERT_TRUE(save.ok()) << save.error;
+      EXPECT_EQ(save.count, 1);
+
+      const auto in_store = store.get_block(key);
+      ASSERT_TRUE(store.save_sqlite_db(path).ok());
+      EXPECT_EQ(store.dirty_count(), 0u);
+      BlockStorageEngine reloaded;
+      ASSERT_TRUE(reloaded.load_sqlite_db(path).ok());
+      EXPECT_EQ(reloaded.get_block(key), in_store);
+      EXPECT_EQ(reloaded.count(), store.count());
+    }
   }
 }
 
@@ -267,8 +350,7 @@ TEST(BlockLoad, FailuresLeaveTheStoreUnchanged) {
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + ", " + mode.name);
-      BlockStorageEngine store;
-      mode.apply(store);
+      BlockStorageEngine store(8, 1, mode.options());
       ASSERT_TRUE(store.put_block({"kept", 0, 0, 0}, "id", "data"));
       const std::string path = c.prepare();
       const DbResult result = store.load_sqlite_db(path);

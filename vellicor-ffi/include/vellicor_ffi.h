@@ -227,8 +227,9 @@ VELLICOR_API uint64_t vellicor_get_dirty_block_count(void) VELLICOR_NOEXCEPT;
 
 /* Loads every qualifying row of the database at `path` into the store,
  * replacing the blocks of the same keys; blocks that the file lacks stay,
- * and no key is marked. A key put or removed after the load began keeps
- * that change: the file's row for it is skipped. A missing file is created
+ * and no key is marked. A key put or removed after the call began (while it
+ * still waits for the file included) keeps that change: the file's row for
+ * it is skipped. A missing file is created
  * with the empty table, and a missing table is created. A row qualifies when
  * world and id are valid UTF-8 text and x, y and z are integers within the
  * int32 range; its data is used when it is valid UTF-8 text, else "" (NULL
@@ -247,7 +248,11 @@ VELLICOR_API int64_t vellicor_load_sqlite_db(const char *path) VELLICOR_NOEXCEPT
  * row of each key whose block is stored, from the block as it is at that
  * moment; a delete for each key whose block was removed. Returns the number
  * of keys written, after which they are no longer marked, except a key
- * changed again while the save ran, which stays marked for the next save.
+ * changed again while the save ran, which stays marked for the next save,
+ * and every key written when a load (of any file) ran at any moment of the
+ * save: that load may replace blocks the save wrote with older rows, and the
+ * next save writes what the store then holds. So once neither call runs,
+ * the next save makes the file hold what the store holds.
  * With no marked key it returns 0 without opening or creating any file.
  * Returns -1, with the file as it was (rolled back) and every mark kept, on
  * any failure: NULL path or one that is not valid UTF-8 (nothing touched), a

@@ -6,13 +6,55 @@
 // the save in block_save.cpp.
 //
 // Memory: a block is one 32-byte entry of a flat table (block_record.h);
-// world names and block ids are interned once per store.
+// world names and block ids are interned once per store and never freed
+// (string_interner.h).
 //
-// Locks: the per-shard locks of `blocks_` and `dirty_keys_`, and the
-// interner's. A put or remove marks its key dirty while it still holds the
-// block's shard lock, so a dirty-key shard lock may be taken inside a
-// blocks shard lock, never the other way round. No shard lock is held while
-// the database file is read or waited for.
+// Locks: the per-shard locks of `blocks_` and `dirty_keys_`, the interner's,
+// and `loads_mutex_`. A put or remove marks its key dirty while it still
+// holds the block's shard lock, so a dirty-key shard lock may be taken
+// inside a blocks shard lock, never the other way round; `loads_mutex_` is
+// taken alone. No shard lock is held while the database file is read or
+// waited for.
+//
+// The rules that keep the store, its marks and the file in line. Code that
+// relies on one names it by number.
+//
+//  1. Stamps. Every put or remove takes a new stamp from `change_clock_`
+//     (increasing, never reused) and, in the one hold of the key's blocks
+//     shard lock in which it changes the record, stores that stamp as the
+//     key's dirty stamp and as the shard's change stamp. So under a blocks
+//     shard lock, a shard change stamp no later than S means no key of the
+//     shard was put or removed after S.
+//  2. Marks. A key is in `dirty_keys_` from its first change until a save
+//     unmarks it under rule 5. Loads never touch `dirty_keys_`.
+//  3. Load start. A load takes its start mark (the current stamp) and
+//     registers as running in `loads_` when it is called, before it opens
+//     the file or waits for it, and deregisters after its rows have reached
+//     the store (or it failed). From the caller's side, a load begins when
+//     it is called.
+//  4. Load commit. A load moves the file's row of a key into the store only
+//     in a hold of the key's blocks shard lock in which it finds no stamp of
+//     that key later than its start mark (the shard's change stamp first,
+//     rule 1, then the key's dirty stamp). A put or remove made after the
+//     load was called therefore keeps its change; rule 5 keeps the stamp
+//     there until the load is done.
+//  5. Unmarking. A save unmarks a key only when (a) the key's dirty stamp is
+//     still the one the save listed, so the record the save copied is still
+//     the store's, and (b) no load ran at any moment between the save's
+//     listing of the keys and its unmarking (none running at the listing,
+//     none begun since). (b) keeps the stamp a running load needs (rule 4),
+//     and keeps marked a key whose record a load replaced after the save
+//     copied it: after both calls return, the next save writes what the
+//     store holds.
+//  6. A save's first key. A save copies records while it holds the file's
+//     write lock, except its first key, copied before its first write takes
+//     the lock; once the lock is held it copies that key again and rewrites
+//     its row if the record changed. So no row a save commits is older than
+//     a row another save committed before it.
+//
+// Consequence: once no call runs, a save writes every key whose record
+// differs from the row this store last wrote or loaded for it, and the file
+// then holds what the store holds.
 #pragma once
 
 #include <atomic>
@@ -21,11 +63,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "common/mutex.h"
 #include "vellicor/block_key.h"
 #include "vellicor/block_record.h"
+#include "vellicor/block_store_test_options.h"
 #include "vellicor/sharded_map.h"
 #include "vellicor/string_interner.h"
 
@@ -43,15 +85,16 @@ struct DbResult {
 class BlockStorageEngine {
  public:
   using BlockMap = ShardedMap<StoredKey, BlockValue, StoredKeyHash>;
-  // Value: the change stamp of the key's latest change, so that a save can
+  // Value: the stamp of the key's latest change (rule 1), so that a save can
   // tell whether the key was changed again while it was writing, and a load
   // whether it was changed after the load began.
   using DirtyMap = ShardedMap<StoredKey, std::uint64_t, StoredKeyHash>;
 
   // An empty store; each map with the default shard count and its own seed.
   BlockStorageEngine();
-  // For tests: explicit shard count and seeds.
-  BlockStorageEngine(std::size_t shard_count, std::uint64_t seed);
+  // For tests and benchmarks: explicit shard count and seeds, and the knobs
+  // of block_store_test_options.h.
+  BlockStorageEngine(std::size_t shard_count, std::uint64_t seed, BlockStoreTestOptions options = {});
   BlockStorageEngine(const BlockStorageEngine&) = delete;
   BlockStorageEngine& operator=(const BlockStorageEngine&) = delete;
 
@@ -90,20 +133,13 @@ class BlockStorageEngine {
   // same keys. All or nothing: the rows are built into private tables while
   // the file is read and reach the store only after the whole table was
   // read, so a failure at any step leaves the store unchanged. A key put or
-  // removed after the load began keeps that change: the file's row for it
-  // is dropped. `dirty_keys` is not touched. May use one helper thread,
-  // joined before it returns; works without one.
+  // removed after the call began (rule 3), while the load waits for the
+  // file included, keeps that change: the file's row for it is dropped
+  // (rule 4). `dirty_keys` is not touched. Counts the qualifying rows read,
+  // a later row of a key counted as well as the one it replaced, and rows
+  // dropped for a change made meanwhile counted too. May use one helper
+  // thread, joined before it returns; works without one.
   DbResult load_sqlite_db(std::string_view path);
-
-  // For tests: false makes loads run on the calling thread alone, as they
-  // do when no helper thread can be started.
-  void allow_load_helper_thread(bool allowed) noexcept { load_helper_allowed_.store(allowed); }
-
-  // A load of a file of at least this many bytes first counts the table's
-  // rows, to size its tables once instead of growing them step by step.
-  static constexpr std::uint64_t kDefaultSizeLoadsFrom = std::uint64_t{32} << 20;
-  // For tests: the file size from which loads count first (0: always).
-  void size_loads_from(std::uint64_t file_bytes) noexcept { size_loads_from_.store(file_bytes); }
 
   // ---- save (block_save.cpp) ----
 
@@ -111,10 +147,10 @@ class BlockStorageEngine {
   // record (or deletes the row of a key no longer in `blocks`), in primary
   // key order. Records are copied out under shard read locks that are
   // released before the rows are written. After the commit a key leaves
-  // `dirty_keys` only if it was not changed again while the save ran, and
-  // not after a load that is still running began. With nothing dirty it
-  // returns 0 and touches no file; on failure the transaction is rolled
-  // back and `dirty_keys` is unchanged.
+  // `dirty_keys` only under rule 5: not when it was changed again while the
+  // save ran, and no key at all when a load ran at any moment of the save.
+  // With nothing dirty it returns 0 and touches no file; on failure the
+  // transaction is rolled back and `dirty_keys` is unchanged.
   DbResult save_sqlite_db(std::string_view path);
 
  private:
@@ -127,28 +163,39 @@ class BlockStorageEngine {
   VellicorBlockData record_of(const StoredKey& key, const BlockValue& value) const;
 
   // Under the lock of the key's blocks shard `shard`: takes a new change
-  // stamp and records it for the key in `dirty_keys_` and for the shard.
+  // stamp and records it for the key in `dirty_keys_` and for the shard
+  // (rule 1).
   void mark_dirty_locked(const StoredKey& key, std::size_t shard);
   // Stamp of the latest change of a blocks shard; read under its lock.
   std::uint64_t shard_changed_locked(std::size_t shard) const noexcept {
     return shard_changed_[shard].load(std::memory_order_relaxed);
   }
   // True when the key (of blocks shard `shard`) changed after the change
-  // stamp `since` was current. Called with that shard's lock held.
+  // stamp `since` was current. Called with that shard's lock held (rule 4).
   bool changed_since_locked(const StoredKey& key, std::size_t shard, std::uint64_t since) const;
 
-  // Loads in progress register the stamp current when they began; a save
-  // keeps dirty the keys changed after the oldest of them.
+  // The registry of loads (rules 3 and 5).
+  struct LoadCounts {
+    std::uint64_t begun = 0;    // loads ever begun
+    std::uint64_t running = 0;  // loads begun and not yet ended
+  };
+  // Registers a load and returns its start mark, the current stamp.
   std::uint64_t begin_load();
-  void end_load(std::uint64_t start);
-  std::uint64_t oldest_running_load() const;
+  void end_load();
+  LoadCounts load_counts() const;
 
+  // Runs the test hook, if any, at a named step.
+  void step(PersistStep at, std::uint64_t detail = 0) const {
+    if (options_.on_step) options_.on_step(at, detail);
+  }
+
+  const BlockStoreTestOptions options_;
   StringInterner texts_;
   BlockMap blocks_;
   DirtyMap dirty_keys_;
 
   // Source of change stamps: every change of every key gets a new one, so a
-  // stamp once replaced never comes back.
+  // stamp once replaced never comes back (rule 1).
   std::atomic<std::uint64_t> change_clock_{0};
   // Per blocks shard, the stamp of its latest change: a load that finds its
   // shard unchanged since it began needs no per-key check. Written and read
@@ -156,9 +203,7 @@ class BlockStorageEngine {
   std::unique_ptr<std::atomic<std::uint64_t>[]> shard_changed_;
 
   mutable common::Mutex loads_mutex_;
-  std::vector<std::uint64_t> load_starts_ GUARDED_BY(loads_mutex_);
-  std::atomic<bool> load_helper_allowed_{true};
-  std::atomic<std::uint64_t> size_loads_from_{kDefaultSizeLoadsFrom};
+  LoadCounts loads_ GUARDED_BY(loads_mutex_);
 };
 
 }  // namespace vellicor
