@@ -60,6 +60,10 @@ struct RowBatch {
 
 // Rows per batch: large enough that handing a batch over costs nothing
 // per row, small enough that the batches in flight stay a few hundred KiB.
+// A batch is also full once its texts reach kLoadBatchBytes, so that rows
+// of large data (up to SQLite's 1 GB limit per value) cannot make the
+// batches in flight hold 1,024 of them each: then they hold at most
+// kBatchesInFlight * (kLoadBatchBytes + one row).
 constexpr std::size_t kBatchRows = 1024;
 constexpr std::size_t kBatchesInFlight = 4;
 // Entries merged into a shared shard per hold of its lock.
@@ -400,7 +404,8 @@ DbResult BlockStorageEngine::load_sqlite_db(std::string_view path) {
   for (;;) {
     rc = select.step();
     if (rc == SQLITE_ROW) {
-      if (read_row(select.get(), *batch) && batch->rows.size() == kBatchRows) {
+      if (read_row(select.get(), *batch) &&
+          (batch->rows.size() == kBatchRows || batch->bytes.size() >= kLoadBatchBytes)) {
         step(PersistStep::kLoadBatchRead, batch->bytes.size());
         if (helped) {
           apart.note_reader_cpu();

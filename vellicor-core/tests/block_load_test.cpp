@@ -298,6 +298,43 @@ TEST(BlockLoad, SaveDuringALoadOfTheSameFileLeavesStoreAndNextSaveAgreeing) {
   }
 }
 
+// Rows of 64 KiB data: a batch stops growing past the byte bound, well
+// before its row bound, and every row still loads.
+TEST(BlockLoad, BatchesAreBoundedByBytesAsWellAsRows) {
+  constexpr int kRows = 40;
+  constexpr std::size_t kData = 64 << 10;
+  TempDir dir;
+  const std::string path = dir.file("large_rows.db");
+  {
+    RawDb db(path);
+    db.exec(testing::kBlocksTableSql);
+    db.exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < " +
+            std::to_string(kRows) + ") INSERT INTO vellicor_blocks SELECT 'w', i, 0, 0, 'big', "
+            "printf('%0" + std::to_string(kData) + "d', i) FROM n");
+  }
+  for (const LoadMode& mode : kLoadModes) {
+    SCOPED_TRACE(mode.name);
+    std::vector<std::uint64_t> batch_bytes;
+    BlockStoreTestOptions options = mode.options();
+    options.on_step = [&](PersistStep at, std::uint64_t bytes) {
+      if (at == PersistStep::kLoadBatchRead) batch_bytes.push_back(bytes);
+    };
+    BlockStorageEngine store(8, 1, options);
+    const DbResult result = store.load_sqlite_db(path);
+    ASSERT_TRUE(result.ok()) << result.error;
+    EXPECT_EQ(result.count, kRows);
+    const std::size_t row_bytes = 1 + 3 + kData;  // world, id, data
+    std::uint64_t total = 0;
+    for (const std::uint64_t bytes : batch_bytes) {
+      EXPECT_LE(bytes, BlockStorageEngine::kLoadBatchBytes + row_bytes);
+      total += bytes;
+    }
+    EXPECT_EQ(total, kRows * row_bytes);
+    EXPECT_GE(batch_bytes.size(), kRows * row_bytes / (BlockStorageEngine::kLoadBatchBytes + row_bytes));
+    EXPECT_EQ(store.get_block_data({"w", 17, 0, 0}), std::string(kData - 2, '0') + "17");
+  }
+}
+
 // Breaks the header of the middle leaf page of the row table (page type
 // 0x0D), so that a full scan meets SQLITE_CORRUPT part-way.
 void damage_middle_leaf_page(const std::string& path) {

@@ -141,6 +141,12 @@ class BlockStorageEngine {
   // thread, joined before it returns; works without one.
   DbResult load_sqlite_db(std::string_view path);
 
+  // A load hands rows from the reading to the building side in batches of
+  // at most 1,024 rows that stop growing once their texts reach this many
+  // bytes: whatever the rows' size, its four batches in flight hold at most
+  // four times this plus one row each.
+  static constexpr std::size_t kLoadBatchBytes = std::size_t{256} << 10;
+
   // ---- save (block_save.cpp) ----
 
   // Writes, in one transaction, the row of every dirty key from its current
