@@ -13,8 +13,11 @@ namespace test_support {
 
 class TempDir {
  public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "engine-test-XXXXXX").string();
+  TempDir() : TempDir(std::filesystem::temp_directory_path()) {}
+  // Inside `base` (for example a memory file system, where a test that
+  // commits thousands of small transactions does not wait for the disk).
+  explicit TempDir(const std::filesystem::path& base) {
+    std::string pattern = (base / "engine-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
     path_ = pattern;
   }
