@@ -214,11 +214,12 @@ class LocalTexts {
  public:
   explicit LocalTexts(StringInterner& texts) : texts_(texts), known_(Hash{&texts}) {}
 
-  // The text's number; kAbsent when it is not valid UTF-8.
+  // The text's number; kAbsent when it is not a key text (valid UTF-8
+  // without a NUL byte, as put_block requires: no C string names more).
   std::uint32_t number(std::string_view text) {
     const std::uint64_t h = texts_.hash(text);
     if (const auto* entry = known_.find(text, h)) return entry->value;
-    if (!common::is_valid_utf8(text)) return StringInterner::kAbsent;
+    if (!is_key_text(text)) return StringInterner::kAbsent;
     const std::uint32_t n = texts_.intern(text);
     const std::string_view stored = texts_.text(n);  // lives as long as the interner
     known_.find_or_insert(stored, h, [&] { return Table::Entry{stored, n}; });
@@ -256,8 +257,8 @@ class BlockStorageEngine::Loader {
   }
 
   // Builds the blocks of one batch into the private tables; the checks of
-  // the texts are those of the data model: world and id valid UTF-8 or the
-  // row is skipped, data valid UTF-8 or "".
+  // the texts are those of put_block: world and id valid UTF-8 without a NUL
+  // byte or the row is skipped, data valid UTF-8 or "".
   void build(const RowBatch& batch) {
     const BlockMap& blocks = store_.blocks_;
     // First every row is checked and made into its block, then the blocks

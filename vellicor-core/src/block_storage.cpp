@@ -67,11 +67,8 @@ BlockStorageEngine::LoadCounts BlockStorageEngine::load_counts() const {
 
 bool BlockStorageEngine::put_block(const BlockKeyView& key, std::string_view id, std::string_view data) {
   // Sizes first: a text too long to keep is refused before any of its bytes is read.
-  if (key.world.size() > StringInterner::kMaxText || id.size() > StringInterner::kMaxText ||
-      data.size() > BlockValue::kMaxData) {
-    return false;
-  }
-  if (!common::is_valid_utf8(key.world) || !common::is_valid_utf8(id) || !common::is_valid_utf8(data)) {
+  if (data.size() > BlockValue::kMaxData || !is_key_text(key.world) || !is_key_text(id) ||
+      !common::is_valid_utf8(data)) {
     return false;
   }
   const StoredKey stored{texts_.intern(key.world), key.x, key.y, key.z};

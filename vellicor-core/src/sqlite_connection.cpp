@@ -1,6 +1,9 @@
 #include "vellicor/sqlite_connection.h"
 
+#include <algorithm>
 #include <climits>
+#include <iterator>
+#include <thread>
 
 namespace vellicor::sqlite {
 namespace {
@@ -9,8 +12,10 @@ namespace {
 constexpr int kOpenFlags = 0x8046;
 static_assert(kOpenFlags ==
               (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX));
-constexpr int kBusyTimeoutMs = 5000;
 constexpr int kMinimumVersion = 3020000;
+// Pauses between attempts on a locked file, in milliseconds, the last one
+// repeated: short at first, as most locks are held for a moment.
+constexpr int kBusyPausesMs[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
 
 }  // namespace
 
@@ -32,13 +37,24 @@ int Connection::open(const char* path) noexcept {
     return rc;
   }
   sqlite3_extended_result_codes(db, 1);
-  rc = sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  deadline_ = std::chrono::steady_clock::now() + kBusyBudget;
+  rc = sqlite3_busy_handler(db, &Connection::wait_while_busy, this);
   if (rc != SQLITE_OK) {
     sqlite3_close(db);
     return rc;
   }
   db_ = db;
   return SQLITE_OK;
+}
+
+int Connection::wait_while_busy(void* connection, int attempts) noexcept {
+  const auto deadline = static_cast<const Connection*>(connection)->deadline_;
+  const auto now = std::chrono::steady_clock::now();
+  if (now >= deadline) return 0;  // SQLite fails the statement with SQLITE_BUSY
+  constexpr int kPauses = static_cast<int>(std::size(kBusyPausesMs));
+  const std::chrono::milliseconds pause(kBusyPausesMs[attempts < kPauses ? attempts : kPauses - 1]);
+  std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+  return 1;
 }
 
 int Connection::execute(const char* sql) noexcept {

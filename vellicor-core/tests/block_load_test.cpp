@@ -89,6 +89,10 @@ TEST(BlockLoad, OnlyQualifyingRowsLoad) {
        VellicorBlockData{"w", 0, 0, 20, "bad data", ""}},
       {"'mundo_ñ', 0, 0, 21, 'é', 'ü'", VellicorBlockData{"mundo_ñ", 0, 0, 21, "é", "ü"}},
       {"'W', 1, 2, 3, 'upper', 'case'", VellicorBlockData{"W", 1, 2, 3, "upper", "case"}},
+      {"CAST(X'770061' AS TEXT), 0, 0, 22, 'a', ''", std::nullopt},  // NUL inside the world
+      {"'w', 0, 0, 23, CAST(X'6100' AS TEXT), ''", std::nullopt},    // NUL inside the id
+      {"'w', 0, 0, 24, 'nul data', CAST(X'610062' AS TEXT)",
+       VellicorBlockData{"w", 0, 0, 24, "nul data", std::string("a\0b", 3)}},
   };
   TempDir dir;
   const std::string path = dir.file("mixed.db");

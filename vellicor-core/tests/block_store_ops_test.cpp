@@ -43,7 +43,7 @@ TEST(BlockStoreOps, PutReplaceAndRemoveKeepCountAndDirtyKeys) {
   EXPECT_FALSE(store.remove_block({"world", 1, 64, -3}));
 }
 
-TEST(BlockStoreOps, InvalidUtf8ChangesNothing) {
+TEST(BlockStoreOps, InvalidTextsChangeNothing) {
   BlockStorageEngine store;
   ASSERT_TRUE(store.put_block({"w", 0, 0, 0}, "old", "kept"));
   const std::string bad = "\xC3\x28";        // broken two-byte sequence
@@ -51,10 +51,13 @@ TEST(BlockStoreOps, InvalidUtf8ChangesNothing) {
   EXPECT_FALSE(store.put_block({bad, 0, 0, 0}, "id", ""));
   EXPECT_FALSE(store.put_block({"w", 0, 0, 0}, surrogate, ""));
   EXPECT_FALSE(store.put_block({"w", 0, 0, 0}, "id", bad));
+  // No C string names a world or id holding a NUL byte, and a load skips such rows.
+  EXPECT_FALSE(store.put_block({std::string("w\0x", 3), 0, 0, 0}, "id", ""));
+  EXPECT_FALSE(store.put_block({"w", 0, 0, 0}, std::string("i\0d", 3), ""));
   EXPECT_EQ(store.count(), 1u);
   EXPECT_EQ(store.dirty_count(), 1u);
   EXPECT_EQ(store.get_block({"w", 0, 0, 0}), (VellicorBlockData{"w", 0, 0, 0, "old", "kept"}));
-  // Non-ASCII text is fine, and so is an embedded NUL (U+0000).
+  // Non-ASCII text is fine, and so is an embedded NUL (U+0000) in data.
   EXPECT_TRUE(store.put_block({"mundo_ñ", INT32_MIN, 0, INT32_MAX}, "piedra", std::string("a\0b", 3)));
   EXPECT_EQ(store.get_block_data({"mundo_ñ", INT32_MIN, 0, INT32_MAX}), std::string("a\0b", 3));
 }

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 
 namespace vellicor::testing {
@@ -14,6 +16,7 @@ struct FaultyFile {
   sqlite3_file base;
   sqlite3_file* real;
   bool main_db;
+  std::int64_t busy_since_ns;  // first refused attempt of the current lock request, or -1
 };
 
 sqlite3_file* real_of(sqlite3_file* f) { return reinterpret_cast<FaultyFile*>(f)->real; }
@@ -55,7 +58,20 @@ int f_sync(sqlite3_file* f, int flags) { return real_of(f)->pMethods->xSync(real
 int f_file_size(sqlite3_file* f, sqlite3_int64* size) {
   return real_of(f)->pMethods->xFileSize(real_of(f), size);
 }
+std::int64_t now_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 int f_lock(sqlite3_file* f, int level) {
+  auto* file = reinterpret_cast<FaultyFile*>(f);
+  if (const int busy_ms = controls.busy_ms_per_lock.load(); busy_ms > 0 && file->main_db) {
+    if (file->busy_since_ns < 0) file->busy_since_ns = now_ns();
+    if (now_ns() - file->busy_since_ns < std::int64_t{busy_ms} * 1000000) {
+      controls.busy_lock_attempts.fetch_add(1);
+      return SQLITE_BUSY;
+    }
+    file->busy_since_ns = -1;  // granted: the next request waits again
+  }
   const int rc = real_of(f)->pMethods->xLock(real_of(f), level);
   if (rc == SQLITE_BUSY) controls.busy_lock_attempts.fetch_add(1);
   return rc;
@@ -97,6 +113,7 @@ int v_open(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* out_
   auto* file = reinterpret_cast<FaultyFile*>(f);
   file->real = reinterpret_cast<sqlite3_file*>(file + 1);
   file->main_db = (flags & SQLITE_OPEN_MAIN_DB) != 0;
+  file->busy_since_ns = -1;
   file->base.pMethods = nullptr;
   const int rc = real_vfs->xOpen(real_vfs, name, file->real, flags, out_flags);
   if (file->real->pMethods != nullptr) file->base.pMethods = &io_methods;
@@ -164,6 +181,7 @@ FaultControls& reset_faulty_vfs() {
   c.fail_writes = false;
   c.reads_before_failure = -1;
   c.busy_lock_attempts = 0;
+  c.busy_ms_per_lock = 0;
   c.on_next_main_write(nullptr);
   c.on_main_read(-1, nullptr);
   return c;

@@ -18,6 +18,10 @@ struct FaultControls {
   std::atomic<long> reads_before_failure{-1};
   // Lock attempts that found the file locked by another connection.
   std::atomic<int> busy_lock_attempts{0};
+  // Above 0: every request for a lock on a main database file is refused
+  // with SQLITE_BUSY for this many milliseconds from its first attempt, then
+  // passed on, as if another process held the file that long each time.
+  std::atomic<int> busy_ms_per_lock{0};
 
   // Runs once, on the writing thread, right before the next write to a main
   // database file (in a small transaction: during the commit).

@@ -221,23 +221,28 @@ VELLICOR_API uint64_t vellicor_get_dirty_block_count(void) VELLICOR_NOEXCEPT;
  * primary key (world, x, y, z)). Each call opens its own connection and
  * closes it before returning; calls are not serialised inside the process,
  * and calls on one file, from any process, are coordinated by SQLite's file
- * locks: a call that finds the file locked retries for up to 5 s, then
- * fails. Opening a path where no file exists creates an empty database file
+ * locks: a call that finds the file locked retries, but only until 5 s have
+ * passed since it opened the file, counted once for all its statements
+ * together; then it fails. Opening a path where no file exists creates an empty database file
  * there, which stays even when the call then fails. */
 
 /* Loads every qualifying row of the database at `path` into the store,
  * replacing the blocks of the same keys; blocks that the file lacks stay,
  * and no key is marked. A key put or removed after the call began (while it
  * still waits for the file included) keeps that change: the file's row for
- * it is skipped. A missing file is created
- * with the empty table, and a missing table is created. A row qualifies when
- * world and id are valid UTF-8 text and x, y and z are integers within the
- * int32 range; its data is used when it is valid UTF-8 text, else "" (NULL
- * included). Returns the
- * number of rows loaded; -1, and the store unchanged (all or nothing), on
- * any failure: NULL path or one that is not valid UTF-8 (nothing touched),
- * a file that cannot be opened or created or is not a database, a table
- * without those columns, the file locked for more than 5 s, a read error.
+ * it is skipped. A missing file is created with the empty table, and a
+ * missing table is created. A row qualifies when world and id are valid
+ * UTF-8 text holding no NUL byte (what a C string can name) and x, y and z
+ * are integers within the int32 range; its data is used when it is valid
+ * UTF-8 text, else "" (NULL included); data holding a NUL byte is stored
+ * whole, and vellicor_get_block_data returns it up to that byte. Returns
+ * the number of qualifying rows read, which can exceed the blocks it
+ * stored: a key with several rows (a table made without the primary key)
+ * counts each, and a row skipped for a change made meanwhile counts too.
+ * Returns -1, and the store unchanged (all or nothing), on any failure: NULL
+ * path or one that is not valid UTF-8 (nothing touched), a file that cannot
+ * be opened or created or is not a database, a table without those columns,
+ * the file still locked 5 s after the call opened it, a read error.
  * Threads: the rows are built by one helper thread, kept off the caller's
  * CPU and joined before the call returns, while the calling thread reads;
  * when the caller may use only one CPU or no thread can be started, the
@@ -257,7 +262,8 @@ VELLICOR_API int64_t vellicor_load_sqlite_db(const char *path) VELLICOR_NOEXCEPT
  * Returns -1, with the file as it was (rolled back) and every mark kept, on
  * any failure: NULL path or one that is not valid UTF-8 (nothing touched), a
  * file that cannot be opened or is not a database, no table vellicor_blocks
- * (a save never creates it), the file locked for more than 5 s, a write or
+ * (a save never creates it), the file still locked 5 s after the call
+ * opened it, a write or
  * commit error. */
 VELLICOR_API int64_t vellicor_save_sqlite_db(const char *path) VELLICOR_NOEXCEPT;
 

@@ -12,8 +12,18 @@
 #include <utility>
 
 #include "common/hashing.h"
+#include "common/utf8.h"
 
 namespace vellicor {
+
+// What a world name or block id must be to be stored: valid UTF-8 of at
+// most 4 GiB - 1 bytes holding no NUL byte, so that a C string can name it
+// and a 32-bit size hold it. The size is checked first: a text too long is
+// refused before any of its bytes is read.
+inline bool is_key_text(std::string_view text) noexcept {
+  return text.size() <= UINT32_MAX && text.find('\0') == std::string_view::npos &&
+         common::is_valid_utf8(text);
+}
 
 struct StoredKey {
   std::uint32_t world = 0;  // interned world name

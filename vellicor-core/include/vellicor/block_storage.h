@@ -109,8 +109,10 @@ class BlockStorageEngine {
   std::uint64_t dirty_count() const { return dirty_keys_.count(); }
 
   // Stores or replaces the block's record and marks its key dirty. False,
-  // and nothing changed, when a text is not valid UTF-8 or any of world, id
-  // and data is longer than 4 GiB - 1 bytes (checked before any byte is read).
+  // and nothing changed, when a text is not valid UTF-8, world or id holds a
+  // NUL byte (no C string could name it, and a load skips such rows), or any
+  // of world, id and data is longer than 4 GiB - 1 bytes (checked before any
+  // byte is read). Data may hold NUL bytes.
   bool put_block(const BlockKeyView& key, std::string_view id, std::string_view data);
 
   // Removes the block's record and marks its key dirty, so that the next
@@ -135,10 +137,12 @@ class BlockStorageEngine {
   // read, so a failure at any step leaves the store unchanged. A key put or
   // removed after the call began (rule 3), while the load waits for the
   // file included, keeps that change: the file's row for it is dropped
-  // (rule 4). `dirty_keys` is not touched. Counts the qualifying rows read,
-  // a later row of a key counted as well as the one it replaced, and rows
-  // dropped for a change made meanwhile counted too. May use one helper
-  // thread, joined before it returns; works without one.
+  // (rule 4). `dirty_keys` is not touched. A row qualifies when its world
+  // and id are key texts (is_key_text) and its coordinates int32 integers.
+  // Counts the qualifying rows read: a later row of a key counts as well as
+  // the one it replaced, and a row dropped for a change made meanwhile
+  // counts too. May use one helper thread (there for speed alone), joined
+  // before it returns; works without one.
   DbResult load_sqlite_db(std::string_view path);
 
   // A load hands rows from the reading to the building side in batches of

@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <string_view>
 
 namespace vellicor::sqlite {
@@ -23,10 +24,18 @@ class Connection {
   ~Connection() { close(); }
 
   // Opens (creating if missing) read-write, URI filenames on, without the
-  // per-connection mutex, default VFS; extended result codes; 5000 ms busy
-  // timeout. Returns SQLITE_OK or the failing call's code, with no handle
-  // left open on failure. `path` must be NUL-terminated.
+  // per-connection mutex, default VFS; extended result codes. Returns
+  // SQLITE_OK or the failing call's code, with no handle left open on
+  // failure. `path` must be NUL-terminated.
+  //
+  // One deadline for the connection's whole life: a statement that finds
+  // the file locked retries until kBusyBudget has passed since the open, in
+  // all, then fails with SQLITE_BUSY. (SQLite's own busy timeout would
+  // allow that long to every statement, so that an operation of several
+  // statements could wait several times as long.)
   int open(const char* path) noexcept;
+
+  static constexpr std::chrono::milliseconds kBusyBudget{5000};
 
   // Prepares, steps once (which must give SQLITE_DONE) and finalizes a
   // statement that returns no rows.
@@ -42,7 +51,10 @@ class Connection {
   sqlite3* get() const noexcept { return db_; }
 
  private:
+  static int wait_while_busy(void* connection, int attempts) noexcept;
+
   sqlite3* db_ = nullptr;
+  std::chrono::steady_clock::time_point deadline_;
 };
 
 class Statement {
