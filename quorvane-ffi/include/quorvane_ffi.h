@@ -24,8 +24,16 @@
  *     at once with abort(); a call never returns half done.
  *
  *  4. Strings in. A const char * argument points to a NUL-terminated string.
- *     The library reads the bytes before the first NUL, never past it, never
- *     writes to them and keeps no pointer into them after the call. Those
+ *     Results depend only on the bytes before the first NUL; the library
+ *     never writes to them and keeps no pointer into them after the call.
+ *     It reads no byte past the first NUL, with one exception made for
+ *     speed: on a CPU with AVX2, quorvane_chat_filter_inspect reads the
+ *     message in whole 32-byte blocks aligned to 32 bytes, so it may also
+ *     read up to 31 bytes before the string's start and up to 31 after its
+ *     NUL, within the blocks that hold the string's bytes. Such a block
+ *     never crosses into a memory page the string does not touch, so these
+ *     reads cannot fault, and the bytes they see do not change the result
+ *     (a memory checker run on the host may still report them). Those
  *     bytes must be well-formed UTF-8 (no overlong forms, no encoded
  *     surrogates U+D800..U+DFFF, nothing above U+10FFFF, no truncated
  *     sequence); what NULL or malformed UTF-8 yields is stated per function.

@@ -62,7 +62,11 @@ class ChatFilterEngine {
   // find_blocked_word for a NUL-terminated message, as a C caller hands it
   // over; nothing also when `message` is null or not valid UTF-8. With the
   // AVX2 scan, a message up to 256 bytes is measured, validated and copied
-  // for the scan in one pass.
+  // into a padded buffer for the scan in one pass; that path is there for
+  // speed alone (find_blocked_word gives the same answer). It reads whole
+  // aligned 32-byte blocks, so up to 31 bytes before the message and 31
+  // after its NUL, never into a page the message does not touch; those
+  // bytes do not change the answer.
   std::optional<std::string_view> find_blocked_word_in_c_string(const char* message) const noexcept;
 
   const ChatFilterRule& rule() const noexcept { return rule_; }
