@@ -178,7 +178,15 @@ VELLICOR_API uint64_t vellicor_get_energy_node_count(void) VELLICOR_NOEXCEPT;
 /* ==== Block store ========================================================== */
 /* One block per (world, x, y, z): an id and a free-form data string, both
  * UTF-8. A change is kept in memory and marked; the next successful
- * vellicor_save_sqlite_db brings the database in line with it. */
+ * vellicor_save_sqlite_db brings the database in line with it.
+ *
+ * Memory: each distinct world name and block id that a put or a load ever
+ * stored is kept once, and never freed, even when no block uses it any
+ * more: its bytes in one heap block (for a 22-byte id, 32 bytes) plus at
+ * most 96 bytes of look-up tables, for the life of the process (82 to 99
+ * bytes in all per distinct 22-byte id, measured over one to two million of
+ * them). A host that makes up ids or world names without end grows the
+ * library's memory without end. */
 
 /* Stores the block, replacing any block at its key, and marks the key for
  * the next save. NULL data is stored as "". Returns 1; 0, and nothing

@@ -4,6 +4,10 @@
 // stored block holds two 32-bit numbers instead of two heap strings.
 //
 // Never shrinks: memory is bounded by the distinct texts ever interned.
+// Per text: its bytes in one heap block, a 16-byte entry in the number
+// chunks (up to twice that, as they double), and 8-byte index slots at
+// most half full, with replaced indexes kept (under twice the current
+// one): at most 96 bytes beside the text's own block.
 // Thread-safe, and look-ups of known texts take no lock: every get and put
 // of the store looks its world up here, from any number of threads, and a
 // shared lock would make them all write one cache line. The index is an
