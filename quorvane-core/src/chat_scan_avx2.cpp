@@ -176,6 +176,7 @@ bool scan_in_place(BlockScan<V>& scan, const VectorPlan& plan, const unsigned ch
 // Messages up to this long are copied into a buffer with zeros after them,
 // where every block of thirty-two positions reads in place: one simple loop
 // instead of the three phases run_avx2 needs to stay inside the message.
+// For speed alone: run_avx2 on the message itself gives the same answer.
 constexpr std::size_t kPaddedMax = 256;
 // Reads run up to 31 + 2 * (kVectorWordMax - 1) bytes past the last
 // starting position, which is below the message's end.

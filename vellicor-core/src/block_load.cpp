@@ -13,6 +13,14 @@
 // helper thread (none can be started, or the caller may use one CPU only)
 // the calling thread does both jobs, batch by batch.
 // Either way no lock of the store is held while SQLite reads the file.
+//
+// For speed alone, and removable without touching a rule of the store
+// (block_storage.h): the helper thread and its placement, the count that
+// sizes the private tables first (rows_to_expect), the prefetching in
+// build(), and the pointer swap of a shard that is still empty (merging
+// gives the same store). What the rules need is the start mark taken first,
+// the check under the shard lock in commit() and merge(), and nothing
+// reaching the store before the last row was read.
 #include <sqlite3.h>
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-// Sizing shards ahead of a batch of inserts and storing batches, as a load does.
+// Shard indexes and batched look-ups, as the load and the save use them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,54 +24,6 @@ TEST(ShardedMapBulk, ShardIndexNamesTheShardThatHoldsTheKey) {
     const std::size_t before = map.shard_size(shard);
     map.insert_or_replace(key, i);
     EXPECT_EQ(map.shard_size(shard), before + 1);
-  }
-}
-
-TEST(ShardedMapBulk, ReservingKeepsEntriesAndNeverShrinks) {
-  Map map(1, 99);
-  for (int i = 0; i < 100; ++i) map.insert_or_replace(BlockKey{"w", i, 0, 0}, i);
-  map.reserve_shard(0, 5000);  // rehashes the 100 entries into a bigger table
-  map.reserve_shard(0, 10);    // smaller than what it holds: no change
-  EXPECT_EQ(map.count(), 100u);
-  for (int i = 0; i < 100; ++i) {
-    auto found = map.find(BlockKeyView{"w", i, 0, 0});
-    ASSERT_TRUE(found) << i;
-    EXPECT_EQ(*found, i);
-  }
-  for (int i = 100; i < 6000; ++i) map.insert_or_replace(BlockKey{"w", i, 0, 0}, i);
-  EXPECT_EQ(map.count(), 6000u);
-  EXPECT_TRUE(map.remove(BlockKeyView{"w", 5999, 0, 0}));
-  EXPECT_EQ(*map.find(BlockKeyView{"w", 4321, 0, 0}), 4321);
-}
-
-// A batch stores new keys, replaces present ones (the later of two equal
-// keys in one batch wins) and touches no other shard.
-TEST(ShardedMapBulk, BatchInsertsAndReplaces) {
-  ShardedMap<BlockKey, VellicorBlockData, BlockKeyHash> map(4, 77);
-  const std::size_t shard = map.shard_index(BlockKeyView{"w", 0, 0, 0});
-  std::vector<VellicorBlockData> batch;  // records of one shard, as a load groups them
-  for (int i = 0; batch.size() < 10; ++i) {
-    if (map.shard_index(BlockKeyView{"w", i, 0, 0}) == shard) {
-      batch.push_back({"w", i, 0, 0, "id" + std::to_string(i), ""});
-    }
-  }
-  map.insert_or_replace(BlockKey{"w", batch[3].x, 0, 0}, VellicorBlockData{"w", batch[3].x, 0, 0, "old", ""});
-  VellicorBlockData again = batch[5];
-  again.id = "later";
-  batch.push_back(again);
-  const std::vector<VellicorBlockData> expected = batch;
-
-  map.insert_or_replace_batch(
-      shard, batch.begin(), batch.end(),
-      [](const VellicorBlockData& r) { return BlockKeyView{r.world, r.x, r.y, r.z}; },
-      [](const VellicorBlockData& r) { return BlockKey{r.world, r.x, r.y, r.z}; });
-
-  EXPECT_EQ(map.count(), 10u);
-  EXPECT_EQ(map.shard_size(shard), 10u);
-  for (std::size_t i = 0; i < 10; ++i) {
-    auto found = map.find(BlockKeyView{"w", expected[i].x, 0, 0});
-    ASSERT_TRUE(found);
-    EXPECT_EQ(found->id, i == 5 ? "later" : expected[i].id);
   }
 }
 

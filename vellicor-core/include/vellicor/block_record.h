@@ -2,7 +2,9 @@
 // as an interned number, and a 16-byte value with the block id as an
 // interned number and the data inline (up to 8 bytes) or in one heap block
 // of exactly its size. Together one 32-byte table entry; the texts of world
-// and id live once in the store's interner.
+// and id live once in the store's interner. The inline/heap split is there
+// for memory and speed alone (short data needs no heap block); no caller
+// sees which form a value has.
 #pragma once
 
 #include <cstdint>

@@ -6,6 +6,9 @@
 // measured twice as slow as it needs to be. The builder is a thread of our
 // own, so it may be told where to run: anywhere the process may run except
 // the reader's CPU. The reader, the caller's thread, is never moved.
+//
+// For speed alone: no rule of the store depends on where the helper runs,
+// or on there being a helper at all.
 #pragma once
 
 #include <sched.h>

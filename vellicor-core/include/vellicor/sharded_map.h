@@ -133,43 +133,6 @@ class ShardedMap {
     return shard_index_of(hasher_(key));
   }
 
-  // Under the shard's exclusive lock, makes room for `entries` entries in
-  // all, so that inserting up to that many into the shard grows nothing.
-  void reserve_shard(std::size_t shard, std::size_t entries) {
-    common::WriterLock lock(shards_[shard].mutex);
-    shards_[shard].table.reserve(entries);
-  }
-
-  // Stores the values of [first, last) (moved from) under make_key(value),
-  // replacing and discarding the values of keys already present, under one
-  // hold of the exclusive lock of `shard`, which must be the shard of every
-  // key (view(value) hashes and compares like the key). For bulk loads:
-  // the writes of a batch overlap in memory instead of each waiting for the
-  // lock release of the one before; keep batches small, since everything
-  // else that needs the shard waits for the whole batch.
-  template <class It, class View, class MakeKey>
-  void insert_or_replace_batch(std::size_t shard, It first, It last, View&& view,
-                               MakeKey&& make_key) {
-    constexpr std::size_t kMaxBatch = 64;
-    std::uint64_t hashes[kMaxBatch];
-    std::size_t n = 0;
-    for (It it = first; it != last; ++it) {
-      if (n == kMaxBatch) std::abort();  // batches are meant to be small
-      hashes[n] = hasher_(view(*it));
-      if (shard_index_of(hashes[n]) != shard) std::abort();  // broken invariant
-      ++n;
-    }
-    Shard& target = shards_[shard];
-    common::WriterLock lock(target.mutex);
-    n = 0;
-    for (It it = first; it != last; ++it, ++n) {
-      auto [entry, inserted] = target.table.find_or_insert(view(*it), hashes[n], [&] {
-        return typename Table::Entry{make_key(*it), std::move(*it)};
-      });
-      if (!inserted) entry->value = std::move(*it);
-    }
-  }
-
   // Slots allocated by one shard's table (for memory accounting).
   std::size_t shard_capacity(std::size_t shard) const {
     common::ReaderLock lock(shards_[shard].mutex);
