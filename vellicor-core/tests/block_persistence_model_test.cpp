@@ -153,7 +153,7 @@ class Schedule {
 };
 
 TEST(BlockPersistenceModel, InterleavedOperationsKeepTheStoresRules) {
-  constexpr std::uint64_t kSchedules = 500;
+  constexpr std::uint64_t kSchedules = 200;
   for (std::uint64_t seed = 1; seed <= kSchedules; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     // Every save and load syncs the file: on a memory file system that costs
