@@ -112,5 +112,61 @@ TEST(BlockPersistenceConcurrency, PutsRacingSavesLoseNoChange) {
   }
 }
 
+// Writers put and remove, one thread saves and another loads the same file
+// (in WAL mode, so that a save commits while a load reads), all at once.
+// Loads may set keys back to rows they read, but whatever they do, once
+// every thread is done the next save leaves nothing marked and the file
+// holding exactly what the store holds.
+TEST(BlockPersistenceConcurrency, PutsSavesAndLoadsOfOneFileEndInAgreement) {
+  TempDir dir;
+  const std::string path = dir.file("shared.db");
+  {
+    RawDb db(path);
+    db.exec(testing::kBlocksTableSql);
+    db.exec("PRAGMA journal_mode = WAL");
+  }
+  BlockStorageEngine store(4, 9);
+  constexpr int kKeys = 48;
+  constexpr int kRounds = 30;
+
+  std::atomic<bool> done{false};
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int w = 0; w < 2; ++w) {
+    threads.emplace_back([&, w] {
+      std::mt19937 rng(100 + w);
+      for (int i = 0; !done.load(); ++i) {
+        const int x = static_cast<int>(rng() % kKeys);
+        if (rng() % 4 == 0) {
+          store.remove_block({"w", x, 0, 0});
+        } else {
+          store.put_block({"w", x, 0, 0}, "writer" + std::to_string(w), std::to_string(i));
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(20));
+      }
+    });
+  }
+  threads.emplace_back([&] {
+    while (!done.load()) {
+      if (!store.load_sqlite_db(path).ok()) failures.fetch_add(1);
+    }
+  });
+  for (int i = 0; i < kRounds; ++i) {
+    if (!store.save_sqlite_db(path).ok()) failures.fetch_add(1);
+  }
+  done = true;
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(failures.load(), 0);
+
+  ASSERT_TRUE(store.save_sqlite_db(path).ok());
+  EXPECT_EQ(store.dirty_count(), 0u);
+  BlockStorageEngine reloaded;
+  ASSERT_TRUE(reloaded.load_sqlite_db(path).ok());
+  EXPECT_EQ(reloaded.count(), store.count());
+  for (int x = 0; x < kKeys; ++x) {
+    EXPECT_EQ(reloaded.get_block({"w", x, 0, 0}), store.get_block({"w", x, 0, 0})) << x;
+  }
+}
+
 }  // namespace
 }  // namespace vellicor
