@@ -303,8 +303,8 @@ class BlockStorageEngine::Loader {
 
   std::size_t rows() const noexcept { return rows_; }
 
-  // Moves the built blocks into the store. A key changed (put or removed)
-  // after the change stamp `start` was current keeps its change.
+  // Moves the built blocks into the store (rule 4). A key changed (put or
+  // removed) after the change stamp `start` was current keeps its change.
   void commit(std::uint64_t start) {
     BlockMap& blocks = store_.blocks_;
     for (std::size_t shard = 0; shard < tables_.size(); ++shard) {
@@ -312,7 +312,7 @@ class BlockStorageEngine::Loader {
       if (mine.size() == 0) continue;
       const bool swapped = blocks.with_shard(shard, [&](BlockMap::Table& shared) {
         if (shared.size() != 0 || store_.shard_changed_locked(shard) > start) return false;
-        shared.swap(mine);  // no key of this shard changed since the start: nothing to keep
+        shared.swap(mine);  // no key of this shard changed since the start (rule 1): nothing to keep
         return true;
       });
       if (!swapped) merge(shard, start);
@@ -339,7 +339,7 @@ class BlockStorageEngine::Loader {
         for (std::size_t i = begin; i < end; ++i) {
           const StoredKey& key = *entries[i].first;
           BlockValue& value = *entries[i].second;
-          if (store_.changed_since_locked(key, shard, start)) continue;
+          if (store_.changed_since_locked(key, shard, start)) continue;  // rule 4
           auto [entry, inserted] = shared.find_or_insert(
               key, blocks.hasher()(key), [&] { return BlockMap::Table::Entry{key, std::move(value)}; });
           if (!inserted) entry->value = std::move(value);
