@@ -172,7 +172,9 @@ public final class Vellicor {
      * Loads every valid row of the database file (created, with its table,
      * if missing) into the store, all or nothing.
      *
-     * @return rows loaded
+     * @return valid rows read, which can exceed the blocks stored: each row
+     *     of a key counts, and so does a row skipped because its key was
+     *     changed while the load ran
      * @throws IOException when the library reports a failure; the store is unchanged
      */
     public static long loadDatabase(Path file) throws IOException {
