@@ -98,7 +98,12 @@ public final class Vellicor {
         return calls().setGenerator(x, y, z, output) != 0;
     }
 
-    /** Sets a capacitor holding stored of capacity, replacing any node there; true when one was replaced. */
+    /**
+     * Sets a capacitor holding stored of capacity, replacing any node there;
+     * true when one was replaced. Both are kept as given, stored above
+     * capacity included: such a capacitor takes no charge and still gives
+     * what it holds in a deficit.
+     */
     public static boolean setCapacitor(int x, int y, int z, long capacity, long stored) {
         return calls().setCapacitor(x, y, z, capacity, stored) != 0;
     }
