@@ -269,9 +269,9 @@ TEST(BlockLoad, SaveDuringALoadOfTheSameFileLeavesStoreAndNextSaveAgreeing) {
       SCOPED_TRACE(std::string(c.name) + ", " + mode.name);
       TempDir dir;
       const std::string path = dir.file("shared.db");
-      write_many_rows(path, 3000);  // the key below is read in a later batch than the first
+      write_many_rows(path, 1200);  // the key below is read in a later batch than the first
       RawDb(path).exec("PRAGMA journal_mode = WAL");
-      const BlockKeyView key{"world", 2500, 64, -2500};
+      const BlockKeyView key{"world", 1100, 64, -1100};
 
       BlockStorageEngine* self = nullptr;
       bool saved = false;
