@@ -312,7 +312,8 @@ class BlockStorageEngine::Loader {
       if (mine.size() == 0) continue;
       const bool swapped = blocks.with_shard(shard, [&](BlockMap::Table& shared) {
         if (shared.size() != 0 || store_.shard_changed_locked(shard) > start) return false;
-        shared.swap(mine);  // no key of this shard changed since the start (rule 1): nothing to keep
+        // No key of this shard changed since the start (rule 1): nothing to keep.
+        shared.swap(mine);
         return true;
       });
       if (!swapped) merge(shard, start);

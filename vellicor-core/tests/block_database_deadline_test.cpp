@@ -26,7 +26,8 @@ template <class Call>
 TimedResult timed(Call&& call) {
   const auto start = std::chrono::steady_clock::now();
   TimedResult out{call(), {}};
-  out.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  out.took = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - start);
   return out;
 }
 
@@ -52,7 +53,9 @@ TEST(BlockDatabaseDeadline, OneDeadlineForAWholeCall) {
   testing::FaultControls& vfs = testing::reset_faulty_vfs();
   vfs.busy_ms_per_lock = 3000;
   TimedResult load, save;
-  std::thread loader([&] { load = timed([&] { return loading.load_sqlite_db(testing::faulty_uri(load_path)); }); });
+  std::thread loader([&] {
+    load = timed([&] { return loading.load_sqlite_db(testing::faulty_uri(load_path)); });
+  });
   save = timed([&] { return saving.save_sqlite_db(testing::faulty_uri(save_path)); });
   loader.join();
   testing::reset_faulty_vfs();

@@ -334,7 +334,8 @@ TEST(BlockLoad, BatchesAreBoundedByBytesAsWellAsRows) {
       total += bytes;
     }
     EXPECT_EQ(total, kRows * row_bytes);
-    EXPECT_GE(batch_bytes.size(), kRows * row_bytes / (BlockStorageEngine::kLoadBatchBytes + row_bytes));
+    EXPECT_GE(batch_bytes.size(),
+              kRows * row_bytes / (BlockStorageEngine::kLoadBatchBytes + row_bytes));
     EXPECT_EQ(store.get_block_data({"w", 17, 0, 0}), std::string(kData - 2, '0') + "17");
   }
 }

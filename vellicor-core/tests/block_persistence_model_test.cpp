@@ -59,9 +59,11 @@ class Schedule {
     const auto found = store_->get_block(key_of(k));
     const Key& key = keys_[k];
     const bool load_began_after_change =
-        std::any_of(load_starts_.begin(), load_starts_.end(), [&](int start) { return start > key.last_change; });
+        std::any_of(load_starts_.begin(), load_starts_.end(),
+                    [&](int start) { return start > key.last_change; });
     if (!load_began_after_change) {
-      EXPECT_EQ(found.has_value(), key.last_value.has_value()) << "key " << k << ": a change was undone";
+      EXPECT_EQ(found.has_value(), key.last_value.has_value())
+          << "key " << k << ": a change was undone";
       if (found && key.last_value) {
         EXPECT_EQ(found->id, *key.last_value) << "key " << k << ": a change was undone";
       }
@@ -159,7 +161,8 @@ TEST(BlockPersistenceModel, InterleavedOperationsKeepTheStoresRules) {
     // Every save and load syncs the file: on a memory file system that costs
     // nothing, where a disk would make the schedules wait for it.
     const bool in_memory = std::filesystem::is_directory("/dev/shm");
-    TempDir dir(in_memory ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path());
+    TempDir dir(in_memory ? std::filesystem::path("/dev/shm")
+                          : std::filesystem::temp_directory_path());
     const std::string path = dir.file("model.db");
     {
       RawDb db(path);

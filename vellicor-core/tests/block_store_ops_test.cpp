@@ -68,7 +68,8 @@ TEST(BlockStoreOps, InvalidTextsChangeNothing) {
 // nothing of that size is allocated.
 TEST(BlockStoreOps, TextsOf4GiBOrMoreAreRefused) {
   constexpr std::size_t kSize = std::size_t{1} << 32;
-  void* const reserved = mmap(nullptr, kSize, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  void* const reserved =
+      mmap(nullptr, kSize, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   ASSERT_NE(reserved, MAP_FAILED);
   const std::string_view huge(static_cast<const char*>(reserved), kSize);  // any read faults
   BlockStorageEngine store;
@@ -77,7 +78,8 @@ TEST(BlockStoreOps, TextsOf4GiBOrMoreAreRefused) {
     const char* name;
     std::string_view world, id, data;
   };
-  const Case cases[] = {{"world", huge, "id", ""}, {"id", "w", huge, ""}, {"data", "w", "id", huge}};
+  const Case cases[] = {
+      {"world", huge, "id", ""}, {"id", "w", huge, ""}, {"data", "w", "id", huge}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_FALSE(store.put_block({c.world, 0, 0, 0}, c.id, c.data));

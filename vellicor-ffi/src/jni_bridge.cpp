@@ -45,7 +45,8 @@ jint sum_int_array(JNIEnv* env, jintArray array) noexcept {
     const jsize count = std::min(kSumPiece, length - start);
     jni.GetIntArrayRegion(env, array, start, count, piece);
     if (jni.ExceptionCheck(env)) return 0;
-    sum = vellicor::sum_saturating_from(sum, std::span<const jint>(piece, static_cast<size_t>(count)));
+    sum = vellicor::sum_saturating_from(
+        sum, std::span<const jint>(piece, static_cast<size_t>(count)));
   }
   return sum;
 }

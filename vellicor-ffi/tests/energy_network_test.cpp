@@ -160,7 +160,8 @@ TEST(EnergyNetwork, ReadingNodes) {
     FRESH_CHECK(e.set_generator(5, 6, 7, 11) == 0);
     FRESH_CHECK(e.set_capacitor(-5, 6, 7, 12, 4) == 0);
     FRESH_CHECK(e.set_consumer(INT32_MIN, INT32_MAX, 0, 13) == 0);
-    FRESH_CHECK(e.set_capacitor(0, 0, -1, 5, 8) == 0);  // a level above the capacity reads back as set
+    // A level above the capacity reads back as set.
+    FRESH_CHECK(e.set_capacitor(0, 0, -1, 5, 8) == 0);
     FRESH_CHECK(e.count() == 4);
     struct Expected {
       int32_t x, y, z;
@@ -168,7 +169,8 @@ TEST(EnergyNetwork, ReadingNodes) {
       uint64_t amount, stored;
     };
     for (const Expected& n : {Expected{5, 6, 7, 0, 11, 0}, Expected{-5, 6, 7, 1, 12, 4},
-                              Expected{INT32_MIN, INT32_MAX, 0, 2, 13, 0}, Expected{0, 0, -1, 1, 5, 8}}) {
+                              Expected{INT32_MIN, INT32_MAX, 0, 2, 13, 0},
+                              Expected{0, 0, -1, 1, 5, 8}}) {
       kind = 77, amount = 88, stored = 99;
       FRESH_CHECK(e.get(n.x, n.y, n.z, &kind, &amount, &stored) == 1);
       FRESH_CHECK(kind == n.kind && amount == n.amount && stored == n.stored);

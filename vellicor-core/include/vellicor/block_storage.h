@@ -94,7 +94,8 @@ class BlockStorageEngine {
   BlockStorageEngine();
   // For tests and benchmarks: explicit shard count and seeds, and the knobs
   // of block_store_test_options.h.
-  BlockStorageEngine(std::size_t shard_count, std::uint64_t seed, BlockStoreTestOptions options = {});
+  BlockStorageEngine(std::size_t shard_count, std::uint64_t seed,
+                     BlockStoreTestOptions options = {});
   BlockStorageEngine(const BlockStorageEngine&) = delete;
   BlockStorageEngine& operator=(const BlockStorageEngine&) = delete;
 

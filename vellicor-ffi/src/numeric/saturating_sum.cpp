@@ -163,8 +163,8 @@ int32_t sum_saturating(std::span<const int32_t> values) noexcept {
 }
 
 int32_t sum_saturating_from(int32_t start, std::span<const int32_t> values) noexcept {
-  return sum_saturating_by_blocks(values, start,
-                                  cpu_has_wide_path() ? measure_block_wide : measure_block_baseline);
+  const MeasureFn measure = cpu_has_wide_path() ? measure_block_wide : measure_block_baseline;
+  return sum_saturating_by_blocks(values, start, measure);
 }
 
 }  // namespace vellicor

@@ -177,7 +177,8 @@ TEST_F(JniSum, ExceptionInALaterPieceStopsTheReading) {
   EXPECT_TRUE(state.pending);
   ASSERT_FALSE(state.regions.empty());
   const Region last = state.regions.back();
-  EXPECT_TRUE(last.start <= 70000 && 70000 < last.start + last.length) << "read on after the exception";
+  EXPECT_TRUE(last.start <= 70000 && 70000 < last.start + last.length)
+      << "read on after the exception";
 }
 
 TEST_F(JniSum, UnusableEnvironmentGivesZero) {

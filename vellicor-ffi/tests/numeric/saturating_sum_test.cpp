@@ -114,7 +114,8 @@ TEST(SaturatingSum, SummingOnFromARunningSumEqualsSummingWhole) {
     int32_t sum = 0;
     for (size_t begin = 0; begin < values.size();) {
       const size_t end = std::min(values.size(), begin + 1 + rng() % 3000);
-      sum = vellicor::sum_saturating_from(sum, std::span<const int32_t>(values).subspan(begin, end - begin));
+      const auto piece = std::span<const int32_t>(values).subspan(begin, end - begin);
+      sum = vellicor::sum_saturating_from(sum, piece);
       begin = end;
     }
     EXPECT_EQ(reference_sum(values), sum) << "kind " << kind;
