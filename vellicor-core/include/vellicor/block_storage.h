@@ -53,8 +53,8 @@
 //     a row another save committed before it.
 //
 // Consequence: once no call runs, a save writes every key whose record
-// differs from the row this store last wrote or loaded for it, and the file
-// then holds what the store holds.
+// may differ from the file's row, and the file then holds what the store
+// holds (as long as only this store writes the file).
 #pragma once
 
 #include <atomic>
