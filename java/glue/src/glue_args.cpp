@@ -21,13 +21,14 @@ void throw_out_of_memory(JNIEnv* env) noexcept {
 
 }  // namespace
 
-StringArg::StringArg(JNIEnv* env, jstring s, StringPolicy policy, const char* name) noexcept {
+StringArg::StringArg(JNIEnv* env, jstring s, jint length, StringPolicy policy, const char* name) noexcept {
   if (s == nullptr) {
     ok_ = true;
     return;
   }
   const JNINativeInterface_& jni = *env->functions;
-  const size_t n = static_cast<size_t>(jni.GetStringLength(env, s));
+  if (length < 0) length = 0;  // GetStringRegion checks the length against the string
+  const size_t n = static_cast<size_t>(length);
   uint16_t* units = units_;
   char* out = inline_;
   if (n > kInlineUnits) {
@@ -41,6 +42,7 @@ StringArg::StringArg(JNIEnv* env, jstring s, StringPolicy policy, const char* na
     out = reinterpret_cast<char*>(units + n);
   }
   jni.GetStringRegion(env, s, 0, static_cast<jsize>(n), reinterpret_cast<jchar*>(units));
+  if (jni.ExceptionCheck(env)) return;
   const Utf8Result r = utf16_to_utf8(units, n, out, policy);
   if (r.fault != Utf16Fault::kNone) {
     char message[160];
