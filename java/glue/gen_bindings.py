@@ -162,7 +162,7 @@ class Binding:
                 else:
                     self.add("String", "jstring", "Ljava/lang/String;", p.name)
                     # The char count travels with the string: one JNI call
-                    # (GetStringRegion) fewer per string.
+                    # (GetStringLength) fewer per string.
                     self.jni_params.append(("jint", f"{p.name}_length"))
                     self.native_params.append(("int", f"{p.name}_length"))
                     self.descriptor += "I"
@@ -174,7 +174,10 @@ class Binding:
             elif p.pointer and p.const and p.type == "int32_t" and i + 1 < len(params) \
                     and params[i + 1].type == "size_t" and not params[i + 1].pointer:
                 self.add("int[]", "jintArray", "[I", p.name)
-                self.prelude.append(f"const IntArrayArg arg_{p.name}(env, {p.name});")
+                self.jni_params.append(("jint", f"{p.name}_length"))
+                self.native_params.append(("int", f"{p.name}_length"))
+                self.descriptor += "I"
+                self.prelude.append(f"const IntArrayArg arg_{p.name}(env, {p.name}, {p.name}_length);")
                 self.prelude.append(f"if (!arg_{p.name}.ok()) return {self.failure_value()};")
                 self.args.append(f"arg_{p.name}.data()")
                 self.args.append(f"arg_{p.name}.size()")
@@ -367,8 +370,11 @@ def main():
             if b.native_params == b.java_params:
                 methods.append(f"{note}    static native {b.java_ret} {e.name}({jparams});\n")
             else:
-                call_args = ", ".join(f"{n[:-7]} == null ? 0 : {n[:-7]}.length()" if n.endswith("_length") else n
-                                 for _, n in b.native_params)
+                java_types = dict((n, t) for t, n in b.java_params)
+                call_args = ", ".join(
+                    (f"{n[:-7]} == null ? 0 : {n[:-7]}.length" + ("" if java_types[n[:-7]] == "int[]" else "()"))
+                    if n.endswith("_length") else n
+                    for _, n in b.native_params)
                 nparams = ", ".join(f"{t} {n}" for t, n in b.native_params)
                 ret = "" if b.java_ret == "void" else "return "
                 methods.append(f"{note}    static {b.java_ret} {e.name}({jparams}) {{\n"

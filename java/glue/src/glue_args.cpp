@@ -87,13 +87,14 @@ ByteArg::ByteArg(JNIEnv* env, jbyteArray bytes, const char* name) noexcept {
 
 ByteArg::~ByteArg() { std::free(heap_); }
 
-IntArrayArg::IntArrayArg(JNIEnv* env, jintArray array) noexcept {
+IntArrayArg::IntArrayArg(JNIEnv* env, jintArray array, jint length) noexcept {
   if (array == nullptr) {
     ok_ = true;
     return;
   }
   const JNINativeInterface_& jni = *env->functions;
-  const size_t n = static_cast<size_t>(jni.GetArrayLength(env, array));
+  if (length < 0) length = 0;  // GetIntArrayRegion checks the length against the array
+  const size_t n = static_cast<size_t>(length);
   int32_t* out = inline_;
   if (n > kInline) {
     heap_ = static_cast<int32_t*>(std::malloc(n * sizeof(int32_t)));
@@ -105,6 +106,7 @@ IntArrayArg::IntArrayArg(JNIEnv* env, jintArray array) noexcept {
   }
   static_assert(sizeof(jint) == sizeof(int32_t));
   jni.GetIntArrayRegion(env, array, 0, static_cast<jsize>(n), reinterpret_cast<jint*>(out));
+  if (jni.ExceptionCheck(env)) return;
   data_ = out;
   size_ = n;
   ok_ = true;

@@ -65,7 +65,8 @@ class ByteArg {
 
 class IntArrayArg {
  public:
-  IntArrayArg(JNIEnv* env, jintArray array) noexcept;
+  // length: the array's length, passed from Java with it.
+  IntArrayArg(JNIEnv* env, jintArray array, jint length) noexcept;
   ~IntArrayArg();
   IntArrayArg(const IntArrayArg&) = delete;
   IntArrayArg& operator=(const IntArrayArg&) = delete;

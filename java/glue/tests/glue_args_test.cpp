@@ -141,7 +141,7 @@ TEST_F(GlueArgs, NullStringsAndArraysPassNull) {
   const vorn_glue::ByteArg b(&env, nullptr, "path");
   EXPECT_TRUE(b.ok());
   EXPECT_EQ(b.c_str(), nullptr);
-  const vorn_glue::IntArrayArg i(&env, nullptr);
+  const vorn_glue::IntArrayArg i(&env, nullptr, 0);
   EXPECT_TRUE(i.ok());
   EXPECT_EQ(i.data(), nullptr);
   EXPECT_EQ(i.size(), 0u);
@@ -169,7 +169,7 @@ TEST_F(GlueArgs, IntArraysOnTheStackAndOnTheHeap) {
   for (size_t n : {size_t{1}, size_t{256}, size_t{257}, size_t{100000}}) {
     FakeInts a;
     a.ints.assign(n, 7);
-    const vorn_glue::IntArrayArg arg(&env, &a);
+    const vorn_glue::IntArrayArg arg(&env, &a, static_cast<jint>(n));
     ASSERT_TRUE(arg.ok());
     ASSERT_EQ(arg.size(), n);
     EXPECT_EQ(arg.data()[n - 1], 7);
