@@ -224,15 +224,19 @@ VELLICOR_API uint64_t vellicor_get_dirty_block_count(void) VELLICOR_NOEXCEPT;
 /* `path` names an SQLite 3 database file, passed to SQLite unchanged: a
  * relative path is resolved against the process's current directory, a path
  * beginning with "file:" is an SQLite URI filename, and "" opens a private
- * temporary database that vanishes when the call returns. The blocks live in
+ * temporary database that vanishes when the call returns. Unlike other
+ * string arguments (convention 3), `path` need not be UTF-8: it is the file
+ * name as the operating system takes it, so on Linux and macOS any bytes
+ * (for example a name in a Latin-1 file-name encoding) reach open() as they
+ * are; on Windows SQLite reads it as UTF-8. The blocks live in
  * the table vellicor_blocks (world TEXT, x, y, z INTEGER, id TEXT, data TEXT,
  * primary key (world, x, y, z)). Each call opens its own connection and
  * closes it before returning; calls are not serialised inside the process,
  * and calls on one file, from any process, are coordinated by SQLite's file
  * locks: a call that finds the file locked retries, but only until 5 s have
  * passed since it opened the file, counted once for all its statements
- * together; then it fails. Opening a path where no file exists creates an empty database file
- * there, which stays even when the call then fails. */
+ * together; then it fails. Opening a path where no file exists creates an
+ * empty database file there, which stays even when the call then fails. */
 
 /* Loads every qualifying row of the database at `path` into the store,
  * replacing the blocks of the same keys; blocks that the file lacks stay,
@@ -248,9 +252,9 @@ VELLICOR_API uint64_t vellicor_get_dirty_block_count(void) VELLICOR_NOEXCEPT;
  * stored: a key with several rows (a table made without the primary key)
  * counts each, and a row skipped for a change made meanwhile counts too.
  * Returns -1, and the store unchanged (all or nothing), on any failure: NULL
- * path or one that is not valid UTF-8 (nothing touched), a file that cannot
- * be opened or created or is not a database, a table without those columns,
- * the file still locked 5 s after the call opened it, a read error.
+ * path (nothing touched), a file that cannot be opened or created or is not
+ * a database, a table without those columns, the file still locked 5 s
+ * after the call opened it, a read error.
  * Threads: the rows are built by one helper thread, kept off the caller's
  * CPU and joined before the call returns, while the calling thread reads;
  * when the caller may use only one CPU or no thread can be started, the
@@ -268,11 +272,9 @@ VELLICOR_API int64_t vellicor_load_sqlite_db(const char *path) VELLICOR_NOEXCEPT
  * the next save makes the file hold what the store holds.
  * With no marked key it returns 0 without opening or creating any file.
  * Returns -1, with the file as it was (rolled back) and every mark kept, on
- * any failure: NULL path or one that is not valid UTF-8 (nothing touched), a
- * file that cannot be opened or is not a database, no table vellicor_blocks
- * (a save never creates it), the file still locked 5 s after the call
- * opened it, a write or
- * commit error. */
+ * any failure: NULL path (nothing touched), a file that cannot be opened or
+ * is not a database, no table vellicor_blocks (a save never creates it), the
+ * file still locked 5 s after the call opened it, a write or commit error. */
 VELLICOR_API int64_t vellicor_save_sqlite_db(const char *path) VELLICOR_NOEXCEPT;
 
 /* ==== Strings ============================================================== */
