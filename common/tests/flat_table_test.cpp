@@ -31,9 +31,9 @@ struct CountingAllocator {
     ++live;
     return HeapAllocator::allocate(bytes, align);
   }
-  static void deallocate(void* p, std::size_t align) noexcept {
+  static void deallocate(void* p, std::size_t bytes, std::size_t align) noexcept {
     --live;
-    HeapAllocator::deallocate(p, align);
+    HeapAllocator::deallocate(p, bytes, align);
   }
 };
 

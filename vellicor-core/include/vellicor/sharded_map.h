@@ -34,6 +34,7 @@
 
 #include "common/flat_table.h"
 #include "common/mutex.h"
+#include "common/shard_lock.h"
 #include "common/thread_annotations.h"
 #include "common/hashing.h"
 
@@ -45,11 +46,13 @@ template <class K, class V, class Hash>
 class ShardedMap {
  public:
   using Table = common::FlatTable<K, V, Hash>;
+  using ReadHold = common::SharedHold<common::ShardLock>;
+  using WriteHold = common::ExclusiveHold<common::ShardLock>;
 
  private:
   struct alignas(64) Shard {
-    explicit Shard(const Hash& h) : table(h) {}
-    mutable common::SharedMutex mutex;
+    explicit Shard(const Hash& h) : table(h, Table::Growth::kSpread) {}
+    mutable common::ShardLock mutex;
     Table table GUARDED_BY(mutex);
   };
 
@@ -65,18 +68,18 @@ class ShardedMap {
    private:
     friend class ShardedMap;
     ReadGuard() = default;
-    ReadGuard(common::SharedMutex& lock, const V* value) : lock_(lock, std::adopt_lock), value_(value) {}
+    ReadGuard(common::ShardLock& lock, const V* value) : lock_(lock, std::adopt_lock), value_(value) {}
     // Takes over the caller's shared hold of `lock`; to the caller's
     // analysis the lock is released here (a function rather than a
     // constructor, whose attributes clang 14 does not apply). Unchecked
     // inside because the analysis cannot follow a hold into an object that
     // outlives the scope: the adopted std::shared_lock releases it exactly
     // once, when the guard (or the guard it is moved into) ends.
-    static ReadGuard adopt(common::SharedMutex& lock, const V* value) RELEASE_SHARED(lock)
+    static ReadGuard adopt(common::ShardLock& lock, const V* value) RELEASE_SHARED(lock)
         NO_THREAD_SAFETY_ANALYSIS {
       return ReadGuard(lock, value);
     }
-    std::shared_lock<common::SharedMutex> lock_;
+    std::shared_lock<common::ShardLock> lock_;
     const V* value_ = nullptr;
   };
 
@@ -108,7 +111,7 @@ class ShardedMap {
   // with hasher() may be swapped in whole.
   template <class F>
   decltype(auto) with_shard(std::size_t shard, F&& f) {
-    common::WriterLock lock(shards_[shard].mutex);
+    WriteHold lock(shards_[shard].mutex);
     return f(shards_[shard].table);
   }
 
@@ -117,13 +120,13 @@ class ShardedMap {
   decltype(auto) with_key(const Q& key, F&& f) {
     const std::uint64_t h = hasher_(key);
     Shard& shard = shard_for(h);
-    common::WriterLock lock(shard.mutex);
+    WriteHold lock(shard.mutex);
     return f(shard.table, h);
   }
 
   // Number of entries of one shard, read under its shared lock.
   std::size_t shard_size(std::size_t shard) const {
-    common::ReaderLock lock(shards_[shard].mutex);
+    ReadHold lock(shards_[shard].mutex);
     return shards_[shard].table.size();
   }
 
@@ -136,7 +139,7 @@ class ShardedMap {
   // Under the shard's exclusive lock, makes room for `entries` entries in
   // all, so that inserting up to that many into the shard grows nothing.
   void reserve_shard(std::size_t shard, std::size_t entries) {
-    common::WriterLock lock(shards_[shard].mutex);
+    WriteHold lock(shards_[shard].mutex);
     shards_[shard].table.reserve(entries);
   }
 
@@ -160,7 +163,7 @@ class ShardedMap {
       ++n;
     }
     Shard& target = shards_[shard];
-    common::WriterLock lock(target.mutex);
+    WriteHold lock(target.mutex);
     n = 0;
     for (It it = first; it != last; ++it, ++n) {
       auto [entry, inserted] = target.table.find_or_insert(view(*it), hashes[n], [&] {
@@ -172,7 +175,7 @@ class ShardedMap {
 
   // Slots allocated by one shard's table (for memory accounting).
   std::size_t shard_capacity(std::size_t shard) const {
-    common::ReaderLock lock(shards_[shard].mutex);
+    ReadHold lock(shards_[shard].mutex);
     return shards_[shard].table.capacity();
   }
 
@@ -187,7 +190,7 @@ class ShardedMap {
   std::optional<V> insert_or_replace(K key, V value) {
     const std::uint64_t h = hasher_(key);
     Shard& shard = shard_for(h);
-    common::WriterLock lock(shard.mutex);
+    WriteHold lock(shard.mutex);
     auto [entry, inserted] = shard.table.find_or_insert(
         key, h, [&] { return typename Table::Entry{std::move(key), std::move(value)}; });
     if (inserted) return std::nullopt;
@@ -202,7 +205,7 @@ class ShardedMap {
   void upsert(const Q& key, MakeKey&& make_key, Update&& update) {
     const std::uint64_t h = hasher_(key);
     Shard& shard = shard_for(h);
-    common::WriterLock lock(shard.mutex);
+    WriteHold lock(shard.mutex);
     auto [entry, inserted] = shard.table.find_or_insert(
         key, h, [&] { return typename Table::Entry{make_key(), V{}}; });
     update(entry->value, inserted);
@@ -226,7 +229,7 @@ class ShardedMap {
   bool read(const Q& key, F&& f) const {
     const std::uint64_t h = hasher_(key);
     const Shard& shard = shard_for(h);
-    common::ReaderLock lock(shard.mutex);
+    ReadHold lock(shard.mutex);
     const auto* entry = shard.table.find(key, h);
     if (entry == nullptr) return false;
     f(static_cast<const V&>(entry->value));
@@ -250,7 +253,7 @@ class ShardedMap {
       const std::size_t shard = shard_index_of(order[begin].first);
       std::size_t end = begin;
       while (end < n && shard_index_of(order[end].first) == shard) ++end;
-      common::ReaderLock lock(shards_[shard].mutex);
+      ReadHold lock(shards_[shard].mutex);
       for (std::size_t k = begin; k < end; ++k) {
         const auto [hash, i] = order[k];
         if (const auto* entry = shards_[shard].table.find(key_at(i), hash)) {
@@ -271,7 +274,7 @@ class ShardedMap {
   std::optional<V> remove_if(const Q& key, Pred&& pred) {
     const std::uint64_t h = hasher_(key);
     Shard& shard = shard_for(h);
-    common::WriterLock lock(shard.mutex);
+    WriteHold lock(shard.mutex);
     auto* entry = shard.table.find(key, h);
     if (entry == nullptr || !pred(static_cast<const V&>(entry->value))) return std::nullopt;
     std::optional<V> removed(std::move(entry->value));
@@ -283,7 +286,7 @@ class ShardedMap {
   // while visited. f(const K&, const V&) may return false to stop early.
   template <class F>
   void for_each(F&& f) const {
-    walk<std::shared_lock<common::SharedMutex>>(
+    walk<std::shared_lock<common::ShardLock>>(
         [&](const Table& table) { return table.for_each([&](const K& k, const V& v) { return call(f, k, v); }); });
   }
 
@@ -291,8 +294,8 @@ class ShardedMap {
   // may change the value and may return false to stop early.
   template <class F>
   void for_each_mut(F&& f) {
-    walk<std::unique_lock<common::SharedMutex>>(
-        [&](const Table& table) { return table.for_each([&](const K& k, V& v) { return call(f, k, v); }); });
+    walk<std::unique_lock<common::ShardLock>>(
+        [&](Table& table) { return table.for_each([&](const K& k, V& v) { return call(f, k, v); }); });
   }
 
  private:
