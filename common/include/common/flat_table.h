@@ -71,7 +71,10 @@ struct HeapAllocator {
     }
     for (;;) {
       void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-      if (p != MAP_FAILED) return p;
+      if (p != MAP_FAILED) {
+        ask_for_huge_pages(p, bytes);
+        return p;
+      }
       const std::new_handler handler = std::get_new_handler();
       if (handler == nullptr) throw std::bad_alloc();
       handler();
@@ -96,6 +99,20 @@ struct HeapAllocator {
 
  private:
   static bool mapped(std::size_t bytes, std::size_t align) noexcept { return bytes >= kMapFrom && align <= 4096; }
+
+  // Where the kernel offers transparent huge pages on request, the whole
+  // 2 MiB pieces of the block take them: a table's slots are written in
+  // hash order, so with small pages the first writes after a growth each
+  // take a page fault, a few microseconds apiece spread over many calls;
+  // with huge pages there are 512 times fewer (a fraction of a millisecond
+  // each). The partial pieces at either end keep small pages, so that no
+  // memory is taken beyond the block. Without the feature this does nothing.
+  static void ask_for_huge_pages(void* p, std::size_t bytes) noexcept {
+    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(p) + kHuge - 1) & ~(kHuge - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(kHuge - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  }
 };
 
 template <class K, class V, class Hash, class Alloc = HeapAllocator>
