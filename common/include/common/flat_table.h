@@ -25,17 +25,18 @@
 // large table that fills up does not move all its entries in one insert,
 // which would hold its lock for milliseconds. It allocates the larger
 // arrays, keeps the full ones as "old" arrays, and every later insert or
-// removal moves a few whole probe runs of the old arrays over (kSpreadStep
-// entries or more) until they are empty and freed. While it moves, look-ups
-// search the new arrays and then the old. The old arrays stay a valid table
-// throughout: nothing is inserted into them, a removal there shifts back
-// within its run as usual, and only whole runs are moved out (a run ends at
-// an empty slot, and the move cursor always rests on one), so every entry
-// left behind is still reachable from its home slot. The moves finish long
-// before the new arrays fill: at kSpreadStep per insert they take at most
-// 1/kSpreadStep as many inserts as the old arrays held entries, while the
-// new arrays (half as large again) fill only after half as many. Should
-// they fill first anyway, the next growth moves everything at once.
+// removal moves kSpreadStep entries of the old arrays over until they are
+// empty and freed. While it moves, look-ups search the new arrays and then
+// the old. The old arrays stay a valid table throughout: nothing is
+// inserted into them, a removal there shifts back within its run as usual,
+// and the moves walk the slots downwards from an empty one, so the slot
+// moved out is always the last of its run (the slot after it is empty), and
+// emptying the last slot of a run cuts no other entry off from its home.
+// The moves finish long before the new arrays fill: at kSpreadStep per
+// insert they take 1/kSpreadStep as many inserts as the old arrays held
+// entries, while the new arrays (half as large again) fill only after half
+// as many. Should they fill first anyway, the next growth moves everything
+// at once.
 #pragma once
 
 #include <sys/mman.h>
@@ -132,8 +133,8 @@ class FlatTable {
   // takes microseconds.
   static constexpr std::size_t kSpreadFrom = 1024;
   // Old-array entries moved per insert or removal while a kSpread table
-  // grows (whole runs, so sometimes more).
-  static constexpr std::size_t kSpreadStep = 16;
+  // grows.
+  static constexpr std::size_t kSpreadStep = 8;
 
   explicit FlatTable(Hash hasher, Growth growth = Growth::kWhole) noexcept
       : hasher_(std::move(hasher)), growth_(growth) {}
@@ -228,6 +229,7 @@ class FlatTable {
     std::swap(hasher_, other.hasher_);
     std::swap(cur_, other.cur_);
     std::swap(old_, other.old_);
+    std::swap(start_, other.start_);
     std::swap(cursor_, other.cursor_);
     std::swap(discarded_, other.discarded_);
   }
@@ -331,15 +333,16 @@ class FlatTable {
     }
   }
 
-  // Hands the pages of old slots [discarded_, cursor_) back early (when the
-  // allocator can), a piece of kDiscardBytes or more at a time: everything
-  // below the cursor has moved, and nothing reads an empty slot's entry.
+  // Hands the pages of old slots [cursor_ + 1, start_) back early (when the
+  // allocator can), a piece of kDiscardBytes or more at a time: they have
+  // all moved, and nothing reads an empty slot's entry. The few slots
+  // above start_, moved last, are left to the free.
   void discard_moved() noexcept {
     if constexpr (requires { Alloc::discard(nullptr, 0, 0, 0, 0); }) {
-      const std::size_t upto = cursor_ * sizeof(Entry);
-      if (cursor_ < discarded_ || upto - discarded_ < kDiscardBytes) return;  // wrapped: left to the free
-      Alloc::discard(old_.slots, block_bytes(old_.cap), alignof(Entry), discarded_, upto);
-      discarded_ = upto;
+      const std::size_t from = (cursor_ + 1) * sizeof(Entry);
+      if (cursor_ >= start_ || discarded_ - from < kDiscardBytes) return;
+      Alloc::discard(old_.slots, block_bytes(old_.cap), alignof(Entry), from, discarded_);
+      discarded_ = from;
     }
   }
 
@@ -356,19 +359,20 @@ class FlatTable {
     --old_.size;
   }
 
-  // One step of a spread growth: whole runs from the cursor on, until at
-  // least kSpreadStep entries moved; frees the old arrays once empty.
+  // One step of a spread growth: moves kSpreadStep entries, walking down
+  // from the cursor; frees the old arrays once empty.
   void move_some() noexcept {
     std::size_t moved = 0;
     while (old_.size != 0) {
       if (old_.ctrl[cursor_] != 0) {
+        if (moved == kSpreadStep) {
+          discard_moved();
+          return;
+        }
         move_one(cursor_);
         ++moved;
-      } else if (moved >= kSpreadStep) {
-        discard_moved();
-        return;  // the cursor rests on an empty slot, between runs
       }
-      cursor_ = old_.next(cursor_);
+      cursor_ = cursor_ == 0 ? old_.cap - 1 : cursor_ - 1;
     }
     release(old_);
   }
@@ -376,7 +380,7 @@ class FlatTable {
   void finish_moves() noexcept {
     while (old_.size != 0) {
       if (old_.ctrl[cursor_] != 0) move_one(cursor_);
-      cursor_ = old_.next(cursor_);
+      cursor_ = cursor_ == 0 ? old_.cap - 1 : cursor_ - 1;
     }
     release(old_);
   }
@@ -390,11 +394,12 @@ class FlatTable {
     Arrays fresh = allocate(new_cap);  // the one step that can fail
     old_ = cur_;
     cur_ = fresh;
-    // Start at an empty slot (one exists below 7/8 full), so that the
-    // moves begin at the start of a run.
-    cursor_ = 0;
-    while (old_.ctrl[cursor_] != 0) ++cursor_;
-    discarded_ = cursor_ * sizeof(Entry);
+    // Start below the last empty slot (one exists below 7/8 full), so that
+    // the first slot moved is the last of its run.
+    start_ = old_.cap - 1;
+    while (old_.ctrl[start_] != 0) --start_;
+    cursor_ = start_ == 0 ? old_.cap - 1 : start_ - 1;
+    discarded_ = start_ * sizeof(Entry);
     move_some();
   }
 
@@ -435,8 +440,9 @@ class FlatTable {
   Growth growth_;
   Arrays cur_;     // where inserts go
   Arrays old_;     // while a spread growth runs: the entries still to move
-  std::size_t cursor_ = 0;     // next old slot to move
-  std::size_t discarded_ = 0;  // old slot bytes below this were handed back
+  std::size_t start_ = 0;      // the empty old slot the moves began below
+  std::size_t cursor_ = 0;     // next old slot to look at, walking down
+  std::size_t discarded_ = 0;  // old slot bytes from here to start_ were handed back
   static constexpr std::size_t kDiscardBytes = std::size_t{128} << 10;
 };
 
