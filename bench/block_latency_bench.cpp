@@ -19,6 +19,7 @@
 // summary gives the median of each figure per library and run, and the ratio
 // of each library's median to the first library's.
 #include <dlfcn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,6 +35,8 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -238,6 +241,11 @@ int child(const char* library, const RunKind& kind, std::uint64_t rows) {
   };
   print("put", figures_of(r.puts, r.seconds));
   if (kind.readers > 0) print("get", figures_of(r.gets, r.seconds));
+  // Times the process was preempted: on a shared machine most calls over
+  // 1 ms are a thread taken off its CPU mid-call, not the call's own work.
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("preempted %ld\n", usage.ru_nivcsw);
   return 0;
 }
 
@@ -330,6 +338,7 @@ int main(int argc, char** argv) {
 
   // (library, run, call kind) -> the figures of each repetition
   std::map<std::tuple<std::size_t, std::string, std::string>, std::vector<Figures>> all;
+  std::map<std::pair<std::size_t, std::string>, std::vector<double>> preemptions;
   std::printf("rows %" PRIu64 ", %d repetitions, load average at start %.2f\n", rows, reps, load_average());
   std::printf("%-4s %-5s %-4s %12s %9s %9s %9s %10s %8s  (times in us)\n", "lib", "run", "call", "calls/s", "p50",
               "p99", "p99.9", "max", ">1ms");
@@ -350,6 +359,10 @@ int main(int argc, char** argv) {
       std::printf("%-4zu %-5s %-4s %12.0f %9.3f %9.3f %9.3f %10.1f %8.0f  load %.2f\n", job.library, job.kind->name,
                   what, f.per_s, f.p50, f.p99, f.p999, f.max, f.over_1ms, load_average());
     }
+    long preempted = 0;
+    if (const char* at = std::strstr(out.c_str(), "preempted "); at != nullptr) preempted = std::atol(at + 10);
+    preemptions[{job.library, job.kind->name}].push_back(static_cast<double>(preempted));
+    std::printf("%-4zu %-5s preempted %ld times\n", job.library, job.kind->name, preempted);
     std::fflush(stdout);
   }
 
@@ -372,6 +385,9 @@ int main(int argc, char** argv) {
                   med(&Figures::max, list) / med(&Figures::max, base->second));
     }
     std::printf("\n");
+  }
+  for (const auto& [key, list] : preemptions) {
+    std::printf("%-4zu %-5s preempted (median) %.0f times\n", key.first, key.second.c_str(), median(list));
   }
   std::printf("load average at end %.2f\n", load_average());
   return 0;

@@ -44,9 +44,11 @@ inline void spin_pause() noexcept {
 
 class CAPABILITY("shared_mutex") ShardLock {
  public:
-  // Spins before a waiter parks: a few microseconds, longer than a normal
-  // hold, far shorter than a scheduler time slice.
-  static constexpr int kSpins = 2000;
+  // Spins before a waiter parks: about 5 to 50 microseconds (a pause takes
+  // 10 to 140 cycles, by CPU), longer than a hold of a put or a get, far
+  // shorter than a scheduler time slice, so that a waiter whose holder was
+  // preempted soon gives its CPU up.
+  static constexpr int kSpins = 500;
 
   constexpr ShardLock() noexcept = default;
   ShardLock(const ShardLock&) = delete;
