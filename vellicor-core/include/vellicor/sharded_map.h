@@ -2,9 +2,12 @@
 //
 // Entries are spread over a power-of-two number of shards by the top bits of
 // a per-map randomly seeded hash; each shard is a FlatTable behind its own
-// reader-writer lock, on its own cache lines so that threads working on
-// different shards don't share a line. The table is GUARDED_BY its shard's
-// lock, so clang's thread-safety analysis checks every access to it.
+// reader-writer lock (common::ShardLock: spins before it parks), on its own
+// cache lines so that threads working on different shards don't share a
+// line. The table is GUARDED_BY its shard's lock, so clang's thread-safety
+// analysis checks every access to it. Shard tables spread their growth over
+// later changes (FlatTable::Growth::kSpread), so that no single-key
+// operation holds its shard lock for a whole table copy.
 //
 // Lock discipline (the whole engine relies on it to be deadlock-free):
 //  - a single-key operation holds exactly one shard lock, only for its
