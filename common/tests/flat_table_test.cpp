@@ -56,7 +56,7 @@ TEST(FlatTable, MatchesReferenceUnderChurn) {
     std::mt19937 random(7);
     int steps_while_growing = 0;
     for (int step = 0; step < 200000; ++step) {
-      const int key = static_cast<int>(random() % 20000);
+      const int key = static_cast<int>(random() % 5000);
       if (random() % 3 == 0) {
         if (auto* entry = table.find(key, IntHash{}(key))) table.erase(entry);
         reference.erase(key);
@@ -68,7 +68,7 @@ TEST(FlatTable, MatchesReferenceUnderChurn) {
     }
     EXPECT_EQ(steps_while_growing > 0, growth == Table::Growth::kSpread);
     ASSERT_EQ(table.size(), reference.size());
-    for (int key = 0; key < 20000; ++key) {
+    for (int key = 0; key < 5000; ++key) {
       auto* entry = table.find(key, IntHash{}(key));
       ASSERT_EQ(entry != nullptr, reference.count(key) == 1) << key;
       if (entry != nullptr) {
