@@ -27,7 +27,8 @@
 // arrays, keeps the full ones as "old" arrays, and every later insert or
 // removal moves kSpreadStep entries of the old arrays over until they are
 // empty and freed. While it moves, look-ups search the new arrays and then
-// the old. The old arrays stay a valid table throughout: nothing is
+// the old (unless the key's home there was passed already). The old arrays
+// stay a valid table throughout: nothing is
 // inserted into them, a removal there shifts back within its run as usual,
 // and the moves walk the slots downwards from an empty one, so the slot
 // moved out is always the last of its run (the slot after it is empty), and
@@ -154,7 +155,8 @@ class FlatTable {
   template <class Q>
   Entry* find(const Q& key, std::uint64_t hash) const noexcept {
     if (Entry* found = cur_.find(key, hash)) return found;
-    return old_.cap == 0 ? nullptr : old_.find(key, hash);
+    if (old_.cap == 0 || moved_out(old_.home_of(hash))) return nullptr;
+    return old_.find(key, hash);
   }
 
   // Asks the CPU to fetch the control byte and slot where a key of this
@@ -357,6 +359,14 @@ class FlatTable {
     ++cur_.size;
     old_.ctrl[i] = 0;
     --old_.size;
+  }
+
+  // Whether old slot `home` lies where the moves have passed: (cursor_,
+  // start_], walking down and wrapping. No key whose home is there is still
+  // in the old arrays: its run lay between its home and start_ (an empty
+  // slot), all of it passed.
+  bool moved_out(std::size_t home) const noexcept {
+    return cursor_ < start_ ? (home > cursor_ && home <= start_) : (home <= start_ || home > cursor_);
   }
 
   // One step of a spread growth: moves kSpreadStep entries, walking down
