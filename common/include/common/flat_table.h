@@ -54,23 +54,23 @@
 
 namespace common {
 
-// Where a table gets its memory, zero-filled. Small blocks come from
-// operator new and are cleared here. Blocks of kMapFrom bytes and more are
-// mapped from the kernel: their pages arrive zero-filled when first touched,
-// so a large table is not cleared in one pass while its shard's lock is
-// held, and a spread growth hands back the pages of old arrays as it empties
-// them (discard), so that freeing them at the end costs little. A failed
-// mapping is a failed allocation: the new-handler runs, or std::bad_alloc.
+// Where a table gets its memory. Blocks below kMapFrom bytes come from
+// operator new, where freed arrays are reused without being cleared (the
+// table clears only its control bytes). Larger blocks, which the C
+// library's allocator would map and unmap anyway, are mapped here: their
+// pages arrive zero-filled when first touched (so the table clears nothing
+// while its shard's lock is held), and a spread growth hands back the pages
+// of old arrays as it empties them (discard), so that unmapping them at the
+// end costs little instead of milliseconds. A failed mapping is a failed
+// allocation: the new-handler runs, or std::bad_alloc.
 struct HeapAllocator {
-  static constexpr bool kZeroed = true;
-  static constexpr std::size_t kMapFrom = std::size_t{1} << 20;
+  static constexpr std::size_t kMapFrom = std::size_t{32} << 20;
+
+  // Whether a block of this size comes zero-filled.
+  static bool zero_filled(std::size_t bytes, std::size_t align) noexcept { return mapped(bytes, align); }
 
   static void* allocate(std::size_t bytes, std::size_t align) {
-    if (!mapped(bytes, align)) {
-      void* p = ::operator new(bytes, std::align_val_t{align});
-      std::memset(p, 0, bytes);
-      return p;
-    }
+    if (!mapped(bytes, align)) return ::operator new(bytes, std::align_val_t{align});
     for (;;) {
       void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
       if (p != MAP_FAILED) {
@@ -323,16 +323,12 @@ class FlatTable {
     arrays.slots = reinterpret_cast<Entry*>(block);
     arrays.ctrl = block + cap * sizeof(Entry);
     arrays.cap = cap;
-    if constexpr (!zeroed_allocations()) std::memset(arrays.ctrl, 0, cap);
-    return arrays;
-  }
-
-  static constexpr bool zeroed_allocations() noexcept {
-    if constexpr (requires { Alloc::kZeroed; }) {
-      return Alloc::kZeroed;
-    } else {
-      return false;
+    bool zeroed = false;
+    if constexpr (requires { Alloc::zero_filled(std::size_t{0}, std::size_t{0}); }) {
+      zeroed = Alloc::zero_filled(block_bytes(cap), alignof(Entry));
     }
+    if (!zeroed) std::memset(arrays.ctrl, 0, cap);
+    return arrays;
   }
 
   // Hands the pages of old slots [cursor_ + 1, start_) back early (when the
