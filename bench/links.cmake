@@ -12,3 +12,8 @@ target_link_libraries(bench_block_persistence PRIVATE vellicor_core ${CMAKE_DL_L
 # The exported-load benchmark dlopens the built library, as a host does.
 target_compile_definitions(bench_block_persistence PRIVATE VELLICOR_FFI_PATH="$<TARGET_FILE:vellicor_ffi>")
 add_dependencies(bench_block_persistence vellicor_ffi)
+# The latency benchmark dlopens the built library in a fresh process per run.
+find_package(Threads REQUIRED)
+target_link_libraries(bench_block_latency PRIVATE Threads::Threads ${CMAKE_DL_LIBS})
+target_compile_definitions(bench_block_latency PRIVATE VELLICOR_FFI_PATH="$<TARGET_FILE:vellicor_ffi>")
+add_dependencies(bench_block_latency vellicor_ffi)

@@ -8,6 +8,7 @@
 #include <new>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "common/flat_table.h"
 #include "common/hashing.h"
@@ -31,9 +32,9 @@ struct CountingAllocator {
     ++live;
     return HeapAllocator::allocate(bytes, align);
   }
-  static void deallocate(void* p, std::size_t align) noexcept {
+  static void deallocate(void* p, std::size_t bytes, std::size_t align) noexcept {
     --live;
-    HeapAllocator::deallocate(p, align);
+    HeapAllocator::deallocate(p, bytes, align);
   }
 };
 
@@ -45,72 +46,134 @@ void insert(Table& table, int key) {
   table.find_or_insert(key, IntHash{}(key), [&] { return Table::Entry{key, value_of(key)}; });
 }
 
+// Both growth rules, against a reference map. The key range makes the table
+// large enough for spread growth, and removals land in old arrays too.
 TEST(FlatTable, MatchesReferenceUnderChurn) {
-  Table table{IntHash{}};
+  for (const Table::Growth growth : {Table::Growth::kWhole, Table::Growth::kSpread}) {
+    SCOPED_TRACE(growth == Table::Growth::kWhole ? "whole" : "spread");
+    Table table{IntHash{}, growth};
+    std::map<int, std::string> reference;
+    std::mt19937 random(7);
+    int steps_while_growing = 0;
+    for (int step = 0; step < 200000; ++step) {
+      const int key = static_cast<int>(random() % 5000);
+      if (random() % 3 == 0) {
+        if (auto* entry = table.find(key, IntHash{}(key))) table.erase(entry);
+        reference.erase(key);
+      } else {
+        insert(table, key);
+        reference.emplace(key, value_of(key));
+      }
+      if (table.growing()) ++steps_while_growing;
+    }
+    EXPECT_EQ(steps_while_growing > 0, growth == Table::Growth::kSpread);
+    ASSERT_EQ(table.size(), reference.size());
+    for (int key = 0; key < 5000; ++key) {
+      auto* entry = table.find(key, IntHash{}(key));
+      ASSERT_EQ(entry != nullptr, reference.count(key) == 1) << key;
+      if (entry != nullptr) {
+        EXPECT_EQ(entry->value, reference[key]);
+      }
+    }
+    std::size_t visited = 0;
+    table.for_each([&](int key, const std::string& value) {
+      EXPECT_EQ(value, reference[key]);
+      ++visited;
+    });
+    EXPECT_EQ(visited, reference.size());
+  }
+}
+
+// Fills a spread table until a growth starts, then checks after every
+// change until it ends: each key present is found (in the new arrays or
+// the old), each removed one is not, and a walk sees each entry once, also
+// with values changed through the walk.
+TEST(FlatTable, SpreadGrowthKeepsEveryEntryReachable) {
+  Table table{IntHash{}, Table::Growth::kSpread};
   std::map<int, std::string> reference;
-  std::mt19937 random(7);
-  for (int step = 0; step < 200000; ++step) {
-    const int key = static_cast<int>(random() % 5000);
-    if (random() % 3 == 0) {
+  int next = 0;
+  while (!table.growing()) {
+    insert(table, next);
+    reference.emplace(next, value_of(next));
+    ++next;
+  }
+  ASSERT_GE(table.capacity(), Table::kSpreadFrom);
+  std::mt19937 random(3);
+  int changes = 0;
+  while (table.growing()) {
+    if (random() % 4 == 0) {
+      const int key = static_cast<int>(random() % static_cast<unsigned>(next));
       if (auto* entry = table.find(key, IntHash{}(key))) table.erase(entry);
       reference.erase(key);
     } else {
-      insert(table, key);
-      reference.emplace(key, value_of(key));
+      insert(table, next);
+      reference.emplace(next, value_of(next));
+      ++next;
+    }
+    ++changes;
+    ASSERT_EQ(table.size(), reference.size());
+    for (int key = 0; key < next; ++key) {
+      auto* entry = table.find(key, IntHash{}(key));
+      ASSERT_EQ(entry != nullptr, reference.count(key) == 1) << key << " after " << changes;
+      if (entry != nullptr) {
+        ASSERT_EQ(entry->value, reference[key]);
+      }
+    }
+    if (changes % 8 == 0) {
+      table.for_each([&](int key, std::string& value) { value = "walked " + std::to_string(key); });
+      std::size_t visited = 0;
+      std::as_const(table).for_each([&](int key, const std::string& value) {
+        EXPECT_EQ(value, "walked " + std::to_string(key));
+        ++visited;
+      });
+      ASSERT_EQ(visited, reference.size());
+      for (auto& [key, value] : reference) value = "walked " + std::to_string(key);
     }
   }
-  ASSERT_EQ(table.size(), reference.size());
-  for (int key = 0; key < 5000; ++key) {
-    auto* entry = table.find(key, IntHash{}(key));
-    ASSERT_EQ(entry != nullptr, reference.count(key) == 1) << key;
-    if (entry != nullptr) {
-      EXPECT_EQ(entry->value, reference[key]);
-    }
-  }
-  std::size_t visited = 0;
-  table.for_each([&](int key, const std::string& value) {
-    EXPECT_EQ(value, reference[key]);
-    ++visited;
-  });
-  EXPECT_EQ(visited, reference.size());
+  // The moves finished well before the new arrays filled up.
+  EXPECT_LT(changes, static_cast<int>(table.capacity() / 4));
 }
 
 // A growth whose allocation fails leaves the table as it was: same size,
 // every entry findable, nothing leaked; the next insert grows normally.
 TEST(FlatTable, FailedGrowthLeavesTheTableIntact) {
-  CountingAllocator::live = 0;
-  CountingAllocator::calls = 0;
-  {
-    Table table{IntHash{}};
-    int next = 0;
-    insert(table, next++);
-    const std::size_t first_capacity = table.capacity();
-    while (table.capacity() == first_capacity) insert(table, next++);  // one growth done
-    const std::size_t capacity = table.capacity();
-    // Fill to the brim: the next insert must grow again.
-    while ((table.size() + 1) * 8 <= capacity * 7) insert(table, next++);
-    const std::size_t size = table.size();
+  for (const Table::Growth growth : {Table::Growth::kWhole, Table::Growth::kSpread}) {
+    SCOPED_TRACE(growth == Table::Growth::kWhole ? "whole" : "spread");
+    CountingAllocator::live = 0;
+    CountingAllocator::calls = 0;
+    {
+      Table table{IntHash{}, growth};
+      int next = 0;
+      // Past the size where spread growth starts, with no growth running.
+      while (table.capacity() < 2 * Table::kSpreadFrom || table.growing()) insert(table, next++);
+      const std::size_t capacity = table.capacity();
+      // Fill to the brim: the next insert must grow again.
+      while ((table.size() + 1) * 8 <= capacity * 7) insert(table, next++);
+      const std::size_t size = table.size();
 
-    CountingAllocator::fail_at = CountingAllocator::calls;
-    EXPECT_THROW(insert(table, next), std::bad_alloc);
-    CountingAllocator::fail_at = -1;
+      CountingAllocator::fail_at = CountingAllocator::calls;
+      EXPECT_THROW(insert(table, next), std::bad_alloc);
+      CountingAllocator::fail_at = -1;
 
-    EXPECT_EQ(table.size(), size);
-    EXPECT_EQ(table.capacity(), capacity);
-    EXPECT_EQ(CountingAllocator::live, 1);
-    for (int key = 0; key < next; ++key) {
-      auto* entry = table.find(key, IntHash{}(key));
-      ASSERT_NE(entry, nullptr) << key;
-      EXPECT_EQ(entry->value, value_of(key));
+      EXPECT_EQ(table.size(), size);
+      EXPECT_EQ(table.capacity(), capacity);
+      EXPECT_FALSE(table.growing());
+      EXPECT_EQ(CountingAllocator::live, 1);
+      for (int key = 0; key < next; ++key) {
+        auto* entry = table.find(key, IntHash{}(key));
+        ASSERT_NE(entry, nullptr) << key;
+        EXPECT_EQ(entry->value, value_of(key));
+      }
+      EXPECT_EQ(table.find(next, IntHash{}(next)), nullptr);
+
+      insert(table, next);
+      EXPECT_EQ(table.size(), size + 1);
+      EXPECT_GT(table.capacity(), capacity);
+      EXPECT_EQ(table.growing(), growth == Table::Growth::kSpread);
+      EXPECT_EQ(CountingAllocator::live, table.growing() ? 2 : 1);
     }
-    EXPECT_EQ(table.find(next, IntHash{}(next)), nullptr);
-
-    insert(table, next);
-    EXPECT_EQ(table.size(), size + 1);
-    EXPECT_GT(table.capacity(), capacity);
-    EXPECT_EQ(CountingAllocator::live, 1);
+    EXPECT_EQ(CountingAllocator::live, 0);
   }
-  EXPECT_EQ(CountingAllocator::live, 0);
 }
 
 TEST(FlatTable, ReserveFailureKeepsEntries) {

@@ -174,5 +174,81 @@ TEST(ShardedMap, ConcurrentWritersAndIteratorsKeepEveryEntry) {
   EXPECT_EQ(map.count(), expected);
 }
 
+// One shard, so that its table grows (spread over later changes) many times
+// while writers insert and remove and readers look up: every key a writer
+// has published must be found, with its value, at every moment, and none
+// that it removed; at the end the map holds exactly what the writers left.
+TEST(ShardedMap, NoEntryIsLostWhileTablesGrowUnderReaders) {
+  IntMap map(1, 11);
+  constexpr int kWriters = 2;
+  constexpr int kPerWriter = 60000;
+  // Writer w inserts keys w*kPerWriter + i in order, removing every third
+  // one right after it, then publishes i + 1.
+  std::atomic<int> published[kWriters] = {};
+  std::atomic<int> writers_left{kWriters};
+  std::atomic<long> wrong{0};
+  std::vector<std::thread> threads;
+  for (int w = 0; w < kWriters; ++w) {
+    threads.emplace_back([&, w] {
+      for (int i = 0; i < kPerWriter; ++i) {
+        const int key = w * kPerWriter + i;
+        map.insert_or_replace(key, -key);
+        if (i % 3 == 2) map.remove(key);
+        published[w].store(i + 1, std::memory_order_release);
+      }
+      writers_left.fetch_sub(1);
+    });
+  }
+  for (int r = 0; r < 2; ++r) {
+    threads.emplace_back([&, r] {
+      std::mt19937 random(static_cast<unsigned>(r) + 5);
+      while (writers_left.load() != 0) {
+        const int w = static_cast<int>(random() % kWriters);
+        const int done = published[w].load(std::memory_order_acquire);
+        if (done == 0) continue;
+        const int i = static_cast<int>(random() % static_cast<unsigned>(done));
+        const int key = w * kPerWriter + i;
+        int value = 0;
+        const bool found = map.read(key, [&](int v) { value = v; });
+        if (found != (i % 3 != 2) || (found && value != -key)) wrong.fetch_add(1);
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(map.count(), static_cast<std::uint64_t>(kWriters * (kPerWriter - kPerWriter / 3)));
+  for (int key = 0; key < kWriters * kPerWriter; ++key) {
+    ASSERT_EQ(static_cast<bool>(map.find(key)), key % kPerWriter % 3 != 2) << key;
+  }
+}
+
+// The same through the store, whose puts also grow the dirty-key map under
+// the block's shard lock: gets never miss a block already put, and every
+// put leaves its block and its dirty mark.
+TEST(ShardedMap, StorePutsAndGetsAcrossGrowthLoseNothing) {
+  BlockStorageEngine store(1, 99);
+  constexpr int kPuts = 40000;
+  std::atomic<int> published{0};
+  std::atomic<long> missed{0};
+  std::thread reader([&] {
+    std::mt19937 random(1);
+    while (published.load() < kPuts) {
+      const int done = published.load(std::memory_order_acquire);
+      if (done == 0) continue;
+      const int i = static_cast<int>(random() % static_cast<unsigned>(done));
+      const auto id = store.get_block_id({"w", i % 200, i / 200, 0});
+      if (!id || *id != "id" + std::to_string(i % 6)) missed.fetch_add(1);
+    }
+  });
+  for (int i = 0; i < kPuts; ++i) {
+    ASSERT_TRUE(store.put_block({"w", i % 200, i / 200, 0}, "id" + std::to_string(i % 6), "twelve bytes"));
+    published.store(i + 1, std::memory_order_release);
+  }
+  reader.join();
+  EXPECT_EQ(missed.load(), 0);
+  EXPECT_EQ(store.count(), static_cast<std::uint64_t>(kPuts));
+  EXPECT_EQ(store.dirty_count(), static_cast<std::uint64_t>(kPuts));
+}
+
 }  // namespace
 }  // namespace vellicor

@@ -58,17 +58,19 @@ class SCOPED_CAPABILITY ExclusiveHold {
 using MutexLock = ExclusiveHold<Mutex>;
 using WriterLock = ExclusiveHold<SharedMutex>;
 
-// Holds a SharedMutex shared for its scope.
-class SCOPED_CAPABILITY ReaderLock {
+// Holds a SharedMutex (or another reader-writer lock) shared for its scope.
+template <class Lock>
+class SCOPED_CAPABILITY SharedHold {
  public:
-  explicit ReaderLock(SharedMutex& lock) ACQUIRE_SHARED(lock) : lock_(lock) { lock_.lock_shared(); }
-  ~ReaderLock() RELEASE() { lock_.unlock_shared(); }
-  ReaderLock(const ReaderLock&) = delete;
-  ReaderLock& operator=(const ReaderLock&) = delete;
+  explicit SharedHold(Lock& lock) ACQUIRE_SHARED(lock) : lock_(lock) { lock_.lock_shared(); }
+  ~SharedHold() RELEASE() { lock_.unlock_shared(); }
+  SharedHold(const SharedHold&) = delete;
+  SharedHold& operator=(const SharedHold&) = delete;
 
  private:
-  SharedMutex& lock_;
+  Lock& lock_;
 };
+using ReaderLock = SharedHold<SharedMutex>;
 
 // A Mutex at namespace scope registers no static destructor (singletons and
 // their locks must outlive every call, also during exit).

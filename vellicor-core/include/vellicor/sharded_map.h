@@ -2,9 +2,12 @@
 //
 // Entries are spread over a power-of-two number of shards by the top bits of
 // a per-map randomly seeded hash; each shard is a FlatTable behind its own
-// reader-writer lock, on its own cache lines so that threads working on
-// different shards don't share a line. The table is GUARDED_BY its shard's
-// lock, so clang's thread-safety analysis checks every access to it.
+// reader-writer lock (common::ShardLock: spins before it parks), on its own
+// cache lines so that threads working on different shards don't share a
+// line. The table is GUARDED_BY its shard's lock, so clang's thread-safety
+// analysis checks every access to it. Shard tables spread their growth over
+// later changes (FlatTable::Growth::kSpread), so that no single-key
+// operation holds its shard lock for a whole table copy.
 //
 // Lock discipline (the whole engine relies on it to be deadlock-free):
 //  - a single-key operation holds exactly one shard lock, only for its
@@ -34,6 +37,7 @@
 
 #include "common/flat_table.h"
 #include "common/mutex.h"
+#include "common/shard_lock.h"
 #include "common/thread_annotations.h"
 #include "common/hashing.h"
 
@@ -45,11 +49,13 @@ template <class K, class V, class Hash>
 class ShardedMap {
  public:
   using Table = common::FlatTable<K, V, Hash>;
+  using ReadHold = common::SharedHold<common::ShardLock>;
+  using WriteHold = common::ExclusiveHold<common::ShardLock>;
 
  private:
   struct alignas(64) Shard {
-    explicit Shard(const Hash& h) : table(h) {}
-    mutable common::SharedMutex mutex;
+    explicit Shard(const Hash& h) : table(h, Table::Growth::kSpread) {}
+    mutable common::ShardLock mutex;
     Table table GUARDED_BY(mutex);
   };
 
@@ -65,18 +71,18 @@ class ShardedMap {
    private:
     friend class ShardedMap;
     ReadGuard() = default;
-    ReadGuard(common::SharedMutex& lock, const V* value) : lock_(lock, std::adopt_lock), value_(value) {}
+    ReadGuard(common::ShardLock& lock, const V* value) : lock_(lock, std::adopt_lock), value_(value) {}
     // Takes over the caller's shared hold of `lock`; to the caller's
     // analysis the lock is released here (a function rather than a
     // constructor, whose attributes clang 14 does not apply). Unchecked
     // inside because the analysis cannot follow a hold into an object that
     // outlives the scope: the adopted std::shared_lock releases it exactly
     // once, when the guard (or the guard it is moved into) ends.
-    static ReadGuard adopt(common::SharedMutex& lock, const V* value) RELEASE_SHARED(lock)
+    static ReadGuard adopt(common::ShardLock& lock, const V* value) RELEASE_SHARED(lock)
         NO_THREAD_SAFETY_ANALYSIS {
       return ReadGuard(lock, value);
     }
-    std::shared_lock<common::SharedMutex> lock_;
+    std::shared_lock<common::ShardLock> lock_;
     const V* value_ = nullptr;
   };
 
@@ -108,7 +114,7 @@ class ShardedMap {
   // with hasher() may be swapped in whole.
   template <class F>
   decltype(auto) with_shard(std::size_t shard, F&& f) {
-    common::WriterLock lock(shards_[shard].mutex);
+    WriteHold lock(shards_[shard].mutex);
     return f(shards_[shard].table);
   }
 
@@ -117,13 +123,13 @@ class ShardedMap {
   decltype(auto) with_key(const Q& key, F&& f) {
     const std::uint64_t h = hasher_(key);
     Shard& shard = shard_for(h);
-    common::WriterLock lock(shard.mutex);
+    WriteHold lock(shard.mutex);
     return f(shard.table, h);
   }
 
   // Number of entries of one shard, read under its shared lock.
   std::size_t shard_size(std::size_t shard) const {
-    common::ReaderLock lock(shards_[shard].mutex);
+    ReadHold lock(shards_[shard].mutex);
     return shards_[shard].table.size();
   }
 
@@ -135,7 +141,7 @@ class ShardedMap {
 
   // Slots allocated by one shard's table (for memory accounting).
   std::size_t shard_capacity(std::size_t shard) const {
-    common::ReaderLock lock(shards_[shard].mutex);
+    ReadHold lock(shards_[shard].mutex);
     return shards_[shard].table.capacity();
   }
 
@@ -150,7 +156,7 @@ class ShardedMap {
   std::optional<V> insert_or_replace(K key, V value) {
     const std::uint64_t h = hasher_(key);
     Shard& shard = shard_for(h);
-    common::WriterLock lock(shard.mutex);
+    WriteHold lock(shard.mutex);
     auto [entry, inserted] = shard.table.find_or_insert(
         key, h, [&] { return typename Table::Entry{std::move(key), std::move(value)}; });
     if (inserted) return std::nullopt;
@@ -165,7 +171,7 @@ class ShardedMap {
   void upsert(const Q& key, MakeKey&& make_key, Update&& update) {
     const std::uint64_t h = hasher_(key);
     Shard& shard = shard_for(h);
-    common::WriterLock lock(shard.mutex);
+    WriteHold lock(shard.mutex);
     auto [entry, inserted] = shard.table.find_or_insert(
         key, h, [&] { return typename Table::Entry{make_key(), V{}}; });
     update(entry->value, inserted);
@@ -189,7 +195,7 @@ class ShardedMap {
   bool read(const Q& key, F&& f) const {
     const std::uint64_t h = hasher_(key);
     const Shard& shard = shard_for(h);
-    common::ReaderLock lock(shard.mutex);
+    ReadHold lock(shard.mutex);
     const auto* entry = shard.table.find(key, h);
     if (entry == nullptr) return false;
     f(static_cast<const V&>(entry->value));
@@ -213,7 +219,7 @@ class ShardedMap {
       const std::size_t shard = shard_index_of(order[begin].first);
       std::size_t end = begin;
       while (end < n && shard_index_of(order[end].first) == shard) ++end;
-      common::ReaderLock lock(shards_[shard].mutex);
+      ReadHold lock(shards_[shard].mutex);
       for (std::size_t k = begin; k < end; ++k) {
         const auto [hash, i] = order[k];
         if (const auto* entry = shards_[shard].table.find(key_at(i), hash)) {
@@ -234,7 +240,7 @@ class ShardedMap {
   std::optional<V> remove_if(const Q& key, Pred&& pred) {
     const std::uint64_t h = hasher_(key);
     Shard& shard = shard_for(h);
-    common::WriterLock lock(shard.mutex);
+    WriteHold lock(shard.mutex);
     auto* entry = shard.table.find(key, h);
     if (entry == nullptr || !pred(static_cast<const V&>(entry->value))) return std::nullopt;
     std::optional<V> removed(std::move(entry->value));
@@ -246,7 +252,7 @@ class ShardedMap {
   // while visited. f(const K&, const V&) may return false to stop early.
   template <class F>
   void for_each(F&& f) const {
-    walk<std::shared_lock<common::SharedMutex>>(
+    walk<std::shared_lock<common::ShardLock>>(
         [&](const Table& table) { return table.for_each([&](const K& k, const V& v) { return call(f, k, v); }); });
   }
 
@@ -254,8 +260,8 @@ class ShardedMap {
   // may change the value and may return false to stop early.
   template <class F>
   void for_each_mut(F&& f) {
-    walk<std::unique_lock<common::SharedMutex>>(
-        [&](const Table& table) { return table.for_each([&](const K& k, V& v) { return call(f, k, v); }); });
+    walk<std::unique_lock<common::ShardLock>>(
+        [&](Table& table) { return table.for_each([&](const K& k, V& v) { return call(f, k, v); }); });
   }
 
  private:
