@@ -110,8 +110,9 @@ source_id=$(sed -n 's/^#define SQLITE_SOURCE_ID *"\(.*\)"/\1/p' "$out/sqlite3.h"
   echo "SHA-256 of the generated amalgamation (pinned too):"
   echo "$amalgamation_sha256" | sed 's/^/  /'
 } >"$out/SOURCE.txt"
-# The package files stay for reference; the unpacked tree and apt's index go.
-rm -rf "$work/src" "$work/apt"
+# The package files stay for reference; the unpacked tree, the links to the
+# tarballs dpkg-source leaves beside it, and apt's index go.
+rm -rf "$work/src" "$work/apt" "$work"/*.tar.*
 touch "$out/.ready"
 log "ready: $out"
 echo "$out"
