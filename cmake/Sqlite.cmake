@@ -41,7 +41,11 @@ if(VELLICOR_SYSTEM_SQLITE)
   target_link_libraries(project_sqlite INTERFACE SQLite::SQLite3)
   set(PROJECT_SQLITE_NEEDED libsqlite3.so.0)
 else()
-  if(NOT VELLICOR_SQLITE_SOURCE_DIR)
+  # Fetched unless named by hand; fetched again on every configure (a no-op
+  # once cached), so that a new pin in the script takes effect.
+  if(NOT VELLICOR_SQLITE_SOURCE_DIR OR VELLICOR_SQLITE_SOURCE_DIR STREQUAL PROJECT_SQLITE_FETCHED_DIR)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+                 ${PROJECT_SOURCE_DIR}/scripts/fetch-sqlite.sh)
     execute_process(COMMAND ${PROJECT_SOURCE_DIR}/scripts/fetch-sqlite.sh
                     OUTPUT_VARIABLE fetched RESULT_VARIABLE fetch_status
                     OUTPUT_STRIP_TRAILING_WHITESPACE)
@@ -52,6 +56,7 @@ else()
     string(REGEX REPLACE ".*\n" "" fetched "${fetched}")
     set(VELLICOR_SQLITE_SOURCE_DIR "${fetched}" CACHE PATH
         "Folder holding the bundled SQLite's sqlite3.c and sqlite3.h; empty to fetch it" FORCE)
+    set(PROJECT_SQLITE_FETCHED_DIR "${fetched}" CACHE INTERNAL "What scripts/fetch-sqlite.sh gave")
   endif()
   if(NOT EXISTS "${VELLICOR_SQLITE_SOURCE_DIR}/sqlite3.c")
     message(FATAL_ERROR "No sqlite3.c in VELLICOR_SQLITE_SOURCE_DIR=${VELLICOR_SQLITE_SOURCE_DIR}")
