@@ -30,14 +30,16 @@ done
 echo "two release runs: identical archives ($(sha256sum <"$first/$name.tar.gz" | cut -c1-16)...)"
 
 # A from-scratch build elsewhere: the tracked files (with any uncommitted
-# change) copied; the sysroot and the SQLite cache linked, so that their
+# change) copied; the sysroot and the SQLite cache hard-linked (cheap, and
+# unlike a symbolic link never resolved back to this tree), so that their
 # paths sit inside the copy as they sit inside this tree.
 copy=$PWD/build-repro/tree
 rm -rf "$copy"
 mkdir -p "$copy"
 git ls-files -z | xargs -0 cp --parents -t "$copy"
-ln -s "$PWD/build-sysroot" "$copy/build-sysroot"
-ln -s "$PWD/build-deps" "$copy/build-deps"
+mkdir -p "$copy/build-sysroot" "$copy/build-deps"
+cp -al "$PWD/build-sysroot/x86_64" "$copy/build-sysroot/x86_64"
+cp -al "$PWD/build-deps/sqlite" "$copy/build-deps/sqlite"
 (
   cd "$copy"
   cmake --preset portable-x86_64 >/dev/null
