@@ -2,7 +2,8 @@
 # headers, a CMake package per library with an imported target
 # (vellicor::vellicor_ffi, quorvane::quorvane_ffi) and a pkg-config file per
 # library. The libraries link the C++ runtime statically, so a consumer needs
-# nothing but the C runtime (and libsqlite3 for vellicor_ffi).
+# nothing but the C runtime (and libsqlite3 for vellicor_ffi when built with
+# VELLICOR_SYSTEM_SQLITE=ON).
 include(CMakePackageConfigHelpers)
 
 set(PROJECT_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake)
@@ -36,6 +37,8 @@ function(project_install_library target namespace header)
 endfunction()
 
 project_install_library(vellicor_ffi vellicor ${PROJECT_SOURCE_DIR}/vellicor-ffi/include/vellicor_ffi.h)
+# The JNI methods' declarations, under the names this build exports.
+install(FILES ${PROJECT_BINARY_DIR}/vellicor-ffi/generated/vellicor_jni.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 project_install_library(quorvane_ffi quorvane ${PROJECT_SOURCE_DIR}/quorvane-ffi/include/quorvane_ffi.h)
 
 # Installs the build into a scratch prefix, then builds and runs a small C

@@ -75,7 +75,8 @@ function(project_shared_library target)
     -Wl,--exclude-libs,ALL
     -Wl,--gc-sections
     -Wl,--no-undefined
-    -Wl,-z,noexecstack -Wl,-z,relro -Wl,-z,now -Wl,-z,nodelete)
+    -Wl,-z,noexecstack -Wl,-z,relro -Wl,-z,now -Wl,-z,nodelete
+    -Wl,--build-id=sha1)  # names the separate debug file of a stripped release
   target_link_libraries(${target} PRIVATE ${ARG_LINK} project_warnings)
 
   # The ABI test is only meaningful without sanitizer runtimes in NEEDED.

@@ -2,7 +2,9 @@
 # Builds and runs every test: release (with the ABI checks and the JVM tests),
 # debug (AddressSanitizer + UndefinedBehaviorSanitizer), tsan, and the two
 # portable builds that ship: x86-64 and aarch64 linked against Debian 11's
-# glibc, their tests run on that userland (aarch64 under qemu-user).
+# glibc, their tests run on that userland (aarch64 under qemu-user), packed
+# into the release archive; then the checks in scripts/checks/ (among them
+# the minimal Debian root without SQLite and the reproducible release).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -17,24 +19,26 @@ done
 echo "=== clang (thread-safety analysis)"; cmake --preset clang >/dev/null && cmake --build --preset clang -j "$jobs"
 
 portable_started=$SECONDS
-for arch in x86_64 aarch64; do
-  echo "=== portable-$arch"
-  scripts/make-sysroot.sh "$arch"
-  cmake --preset "portable-$arch" >/dev/null
-  cmake --build --preset "portable-$arch" -j "$jobs"
-  ctest --preset "portable-$arch" -j "$jobs"
-done
-for lib in vellicor-ffi/libvellicor_ffi.so quorvane-ffi/libquorvane_ffi.so; do
-  scripts/compare-exports.sh "build/release/$lib" "build/portable-x86_64/$lib" \
-    "build/portable-aarch64/$lib"
-done
-echo "portable builds took $((SECONDS - portable_started)) s"
+# The release script builds and tests both portable builds (what ships) and
+# packs them; given an absolute folder, as a packager might.
+echo "=== portable-aarch64, portable-x86_64 and the release archive"
+scripts/release.sh "$PWD/build/release-package"
+# Every build of a library exports the same symbols: the developer builds,
+# the shipped ones, and the benchmark's build on the system's SQLite.
+scripts/compare-exports.sh build/release/vellicor-ffi/libvellicor_ffi.so \
+  build/{debug,tsan,portable-x86_64,portable-aarch64}/vellicor-ffi/libvellicor_ffi.so \
+  build/release/bench/libvellicor_ffi_system_sqlite.so
+scripts/compare-exports.sh build/release/quorvane-ffi/libquorvane_ffi.so \
+  build/{debug,tsan,portable-x86_64,portable-aarch64}/quorvane-ffi/libquorvane_ffi.so
+echo "portable builds and the release took $((SECONDS - portable_started)) s"
 
 # Extra checks that are not CTest tests (fuzzing, generated-table reproduction)
 # live in scripts/checks/, one executable script each.
 for check in scripts/checks/*.sh; do
   [[ -e "$check" ]] || continue
   echo "=== $check"
+  check_started=$SECONDS
   "$check"
+  echo "$check took $((SECONDS - check_started)) s"
 done
 echo "all tests passed in $((SECONDS - started)) s"

@@ -28,6 +28,16 @@ while read -r needed; do
   if [[ $ok == 0 ]]; then echo "unexpected NEEDED entry: $needed"; status=1; fi
 done < <(readelf -d "$lib" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
 
+# A library with SQLite inside shows none of it: no sqlite3_* symbol in the
+# dynamic table, defined or wanted (one wanted would bind to whatever
+# libsqlite3 the host happens to have loaded).
+if [[ ",$allowed," != *,libsqlite3.so.0,* ]]; then
+  sqlite_symbols=$(readelf --dyn-syms --wide "$lib" | awk '$8 ~ /^sqlite3_/ {print $8}')
+  if [[ -n "$sqlite_symbols" ]]; then
+    echo "sqlite3_* symbols in the dynamic symbol table:"; echo "$sqlite_symbols"; status=1
+  fi
+fi
+
 soname=$(readelf -d "$lib" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
 echo "SONAME: $soname"
 echo "NEEDED: $(readelf -d "$lib" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')"

@@ -52,6 +52,11 @@ set(VELLICOR_JNI_METHOD_SYMBOLS
 set(VELLICOR_JNI_GENERATED_DIR ${CMAKE_CURRENT_BINARY_DIR}/generated)
 configure_file(${CMAKE_CURRENT_SOURCE_DIR}/src/vellicor_jni_names.h.in
                ${VELLICOR_JNI_GENERATED_DIR}/vellicor_jni_names.h @ONLY)
+# The declarations, with their contracts, under the same names: installed
+# beside vellicor_ffi.h, and included by the bridge, so a definition that
+# strays from its declaration fails to compile.
+configure_file(${CMAKE_CURRENT_SOURCE_DIR}/include/vellicor_jni.h.in
+               ${VELLICOR_JNI_GENERATED_DIR}/vellicor_jni.h @ONLY)
 
 set(VELLICOR_JNI_HEADER "auto" CACHE STRING
     "jni.h of the JNI methods: auto (the JDK's if found, else the bundled one), jdk or bundled")

@@ -28,6 +28,25 @@ foreach(lib libvellicor_ffi.so libquorvane_ffi.so)
   get_filename_component(libdir ${library} DIRECTORY)
 endforeach()
 
+# Every JNI method the library exports is declared in the installed
+# vellicor_jni.h under the same name.
+file(GLOB_RECURSE jni_header ${prefix}/*/vellicor_jni.h)
+if(NOT jni_header)
+  message(FATAL_ERROR "vellicor_jni.h not installed")
+endif()
+file(READ ${jni_header} jni_header_text)
+file(STRINGS ${BUILD_DIR}/vellicor-ffi/libvellicor_ffi.exports jni_exports REGEX "^Java_")
+list(LENGTH jni_exports jni_count)
+if(jni_count EQUAL 0)
+  message(FATAL_ERROR "no JNI export listed for libvellicor_ffi")
+endif()
+foreach(name IN LISTS jni_exports)
+  string(FIND "${jni_header_text}" "JNICALL ${name}(" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the installed vellicor_jni.h does not declare ${name}")
+  endif()
+endforeach()
+
 # Through the CMake packages. The package folders are given directly: a
 # cross toolchain re-roots package searches into its sysroot.
 set(toolchain "")

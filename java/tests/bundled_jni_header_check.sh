@@ -10,10 +10,13 @@
 set -euo pipefail
 src=$1 work=$2 cc=$3 cxx=$4 java_home=$5 cmake=$6 ctest=$7
 
+# The system's SQLite, as in the custom-package check: the JNI header is what
+# differs here, and the bundled SQLite would only be compiled once more.
 "$cmake" -S "$src" -B "$work" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" -DJAVA_HOME="$java_home" \
   -DPROJECT_BUILD_BENCH=OFF -DBUILD_TESTING=ON -DPROJECT_BUILD_JAVA=ON \
-  -DVELLICOR_JNI_HEADER=bundled -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+  -DVELLICOR_JNI_HEADER=bundled -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
+  -DVELLICOR_SYSTEM_SQLITE=ON >/dev/null
 "$cmake" --build "$work" --target vellicor_ffi vellicor_java_classes >/dev/null
 
 status=0

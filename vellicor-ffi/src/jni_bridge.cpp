@@ -21,6 +21,7 @@
 #include "numeric/market_price.h"
 #include "numeric/saturating_sum.h"
 #include "vellicor_jni_names.h"
+#include "vellicor_jni.h"
 
 namespace {
 
