@@ -35,13 +35,16 @@ function(project_install_library target namespace header)
           DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 endfunction()
 
-project_install_library(vellicor_ffi vellicor ${PROJECT_SOURCE_DIR}/vellicor-ffi/include/vellicor_ffi.h)
+if(PROJECT_BUILD_VELLICOR)
+  project_install_library(vellicor_ffi vellicor ${PROJECT_SOURCE_DIR}/vellicor-ffi/include/vellicor_ffi.h)
+endif()
 project_install_library(quorvane_ffi quorvane ${PROJECT_SOURCE_DIR}/quorvane-ffi/include/quorvane_ffi.h)
 
 # Installs the build into a scratch prefix, then builds and runs a small C
 # program against it twice: through find_package and through pkg-config.
-# Not for sanitizer builds, whose libraries need the sanitizer runtime.
-if(BUILD_TESTING AND NOT PROJECT_SANITIZE)
+# Not for sanitizer builds, whose libraries need the sanitizer runtime, nor
+# for the cross builds, which ship in the jar rather than an installed tree.
+if(BUILD_TESTING AND NOT PROJECT_SANITIZE AND NOT PROJECT_ZIG_TOOLCHAIN)
   # The runner is a list; '|' keeps it one argument on the way.
   string(REPLACE ";" "|" emulator "${CMAKE_CROSSCOMPILING_EMULATOR}")
   set(install_test_args
