@@ -2,7 +2,8 @@
 # headers, a CMake package per library with an imported target
 # (vellicor::vellicor_ffi, quorvane::quorvane_ffi) and a pkg-config file per
 # library. The libraries link the C++ runtime statically, so a consumer needs
-# nothing but the C runtime (and libsqlite3 for vellicor_ffi).
+# nothing but the C runtime (and libsqlite3 for vellicor_ffi when built with
+# VELLICOR_SYSTEM_SQLITE=ON).
 include(CMakePackageConfigHelpers)
 
 set(PROJECT_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake)

@@ -13,6 +13,7 @@ packages=(
   g++-aarch64-linux-gnu        # compiling the NEON paths for aarch64
   locales                      # locale sources for the decimal-comma check
   pkgconf                      # the installed-tree test builds through pkg-config
+  dpkg-dev tcl make xz-utils   # the bundled SQLite: unpacking Debian's source package, generating the amalgamation
   # The portable builds: Debian 11 sysroots, the aarch64 cross compiler, and
   # qemu-user to run aarch64 tests.
   mmdebstrap debian-archive-keyring

@@ -1,13 +1,17 @@
-// Stand-ins for glibc symbols that GCC 12's static libstdc++ references but
-// that the oldest C library the portable builds support lacks. Linked into
+// Stand-ins for glibc symbols that GCC 12's static libstdc++ (and the bundled
+// SQLite) references but that the oldest C library the portable builds
+// support lacks. Linked into
 // every program and shared library of a portable build, hidden, so that the
 // references resolve here at link time and the loader never looks for them.
 #define _GNU_SOURCE
 #include <errno.h>
+#include <fcntl.h>
+#include <stdarg.h>
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <sys/syscall.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #define COMPAT_HIDDEN __attribute__((visibility("hidden")))
@@ -39,4 +43,18 @@ COMPAT_HIDDEN uint32_t arc4random(void) {
     }
   }
   return value;
+}
+
+// glibc 2.28 headers turn fcntl into fcntl64 when a file asks for 64-bit file
+// offsets, as SQLite does. On the 64-bit targets the portable builds serve,
+// off_t and struct flock are 64-bit either way and glibc's fcntl64 is its
+// fcntl under a new name; like glibc's, the third argument is passed on as a
+// pointer-sized value, whatever the command.
+_Static_assert(sizeof(off_t) == 8, "fcntl64 is fcntl only where off_t is 64-bit");
+COMPAT_HIDDEN int fcntl64(int fd, int command, ...) {
+  va_list args;
+  va_start(args, command);
+  void* argument = va_arg(args, void*);
+  va_end(args);
+  return fcntl(fd, command, argument);
 }

@@ -7,6 +7,9 @@
 #   - the library exports the JNI names, mangled here by hand, and no default one;
 #   - its ABI test (the exact export list) passes;
 #   - a JVM binds and runs every native method from the renamed classes.
+# It links the system's SQLite, as a distribution package would: that keeps
+# the packagers' configuration built and ABI-tested, and saves compiling the
+# bundled SQLite once more.
 set -euo pipefail
 src=$1 work=$2 cc=$3 cxx=$4 java_home=$5 cmake=${6:-cmake} ctest=${7:-ctest}
 engine_pkg="org.my_plugin2.v1"
@@ -15,7 +18,8 @@ bridge_pkg="net.suite_9.café"
 "$cmake" -S "$src" -B "$work" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" -DJAVA_HOME="$java_home" \
   -DPROJECT_BUILD_BENCH=OFF -DBUILD_TESTING=ON -DPROJECT_BUILD_JAVA=ON \
-  -DVELLICOR_JNI_ENGINE_PACKAGE="$engine_pkg" -DVELLICOR_JNI_BRIDGE_PACKAGE="$bridge_pkg" >/dev/null
+  -DVELLICOR_JNI_ENGINE_PACKAGE="$engine_pkg" -DVELLICOR_JNI_BRIDGE_PACKAGE="$bridge_pkg" \
+  -DVELLICOR_SYSTEM_SQLITE=ON >/dev/null
 "$cmake" --build "$work" --target vellicor_ffi vellicor_java_classes >/dev/null
 
 lib="$work/vellicor-ffi/libvellicor_ffi.so"
