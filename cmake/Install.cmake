@@ -36,9 +36,7 @@ function(project_install_library target namespace header)
           DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 endfunction()
 
-if(PROJECT_BUILD_VELLICOR)
-  project_install_library(vellicor_ffi vellicor ${PROJECT_SOURCE_DIR}/vellicor-ffi/include/vellicor_ffi.h)
-endif()
+project_install_library(vellicor_ffi vellicor ${PROJECT_SOURCE_DIR}/vellicor-ffi/include/vellicor_ffi.h)
 project_install_library(quorvane_ffi quorvane ${PROJECT_SOURCE_DIR}/quorvane-ffi/include/quorvane_ffi.h)
 
 # Installs the build into a scratch prefix, then builds and runs a small C
