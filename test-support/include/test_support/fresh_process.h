@@ -1,15 +1,20 @@
 // Runs a scenario in a forked child that loads the built library itself, so
 // the scenario sees the library's singletons as a fresh host process does.
+// Windows has no fork(): there the scenarios are skipped, and the same
+// exports are covered in-process by the other tests.
 #pragma once
 
-#include <dlfcn.h>
+#if !defined(_WIN32)
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
 
 #include <gtest/gtest.h>
+
+#include "test_support/dynamic_library.h"
 
 // Inside a scenario: report and end the child on failure.
 #define FRESH_CHECK(cond)                                                     \
@@ -25,7 +30,7 @@ class FreshLibrary {
   explicit FreshLibrary(void* handle) : handle_(handle) {}
   template <class Fn>
   Fn get(const char* name) const {
-    void* symbol = dlsym(handle_, name);
+    void* symbol = test_support::library_symbol(handle_, name);
     FRESH_CHECK(symbol != nullptr);
     return reinterpret_cast<Fn>(symbol);
   }
@@ -36,13 +41,19 @@ class FreshLibrary {
 
 template <class Scenario>
 void run_in_fresh_process(const char* library_path, Scenario&& scenario) {
+#if defined(_WIN32)
+  (void)library_path;
+  (void)scenario;
+  GTEST_SKIP() << "a scenario needs a forked process that has not loaded the library; "
+                  "Windows cannot fork";
+#else
   std::fflush(nullptr);
   const pid_t pid = fork();
   ASSERT_NE(pid, -1);
   if (pid == 0) {
     // The library must not be loaded yet: otherwise the child inherits state.
-    FRESH_CHECK(dlopen(library_path, RTLD_NOW | RTLD_NOLOAD) == nullptr);
-    void* handle = dlopen(library_path, RTLD_NOW | RTLD_LOCAL);
+    FRESH_CHECK(!test_support::library_loaded(library_path));
+    void* handle = test_support::open_library(library_path);
     FRESH_CHECK(handle != nullptr);
     scenario(FreshLibrary(handle));
     std::fflush(nullptr);
@@ -52,4 +63,5 @@ void run_in_fresh_process(const char* library_path, Scenario&& scenario) {
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status)) << "scenario process died";
   EXPECT_EQ(WEXITSTATUS(status), 0) << "scenario failed (see its output)";
+#endif
 }
