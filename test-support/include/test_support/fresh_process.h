@@ -1,7 +1,9 @@
 // Runs a scenario in a forked child that loads the built library itself, so
 // the scenario sees the library's singletons as a fresh host process does.
-// Windows has no fork(): there the scenarios are skipped, and the same
-// exports are covered in-process by the other tests.
+// Windows has no fork(): there the test program starts itself again
+// (CreateProcessW) for the running test alone, with FRESH_PROCESS_SCENARIO
+// naming the test and the scenario's place in it; the child passes over the
+// test's earlier scenarios, runs that one in place of the parent and exits.
 #pragma once
 
 #if !defined(_WIN32)
@@ -11,10 +13,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "test_support/dynamic_library.h"
+#include "test_support/temp_dir.h"
 
 // Inside a scenario: report and end the child on failure.
 #define FRESH_CHECK(cond)                                                     \
@@ -39,13 +43,75 @@ class FreshLibrary {
   void* handle_;
 };
 
+#if defined(_WIN32)
+namespace test_support::detail {
+
+// "Suite.Test#n": the n-th scenario (from 0) of the running test.
+inline std::string scenario_key() {
+  static std::string test;
+  static int next = 0;
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string name = std::string(info->test_suite_name()) + "." + info->name();
+  if (name != test) {
+    test = name;
+    next = 0;
+  }
+  return name + "#" + std::to_string(next++);
+}
+
+inline std::string scenario_wanted() {
+  char value[512];
+  const DWORD length = GetEnvironmentVariableA("FRESH_PROCESS_SCENARIO", value, sizeof value);
+  return length > 0 && length < sizeof value ? std::string(value, length) : std::string();
+}
+
+// Runs this program again for the running test, with the scenario's key in
+// its environment; the child's exit code.
+inline DWORD run_scenario_child(const std::string& key) {
+  wchar_t program[MAX_PATH];
+  if (GetModuleFileNameW(nullptr, program, MAX_PATH) == 0) return 100;
+  const std::string test = key.substr(0, key.rfind('#'));
+  std::wstring command = L"\"" + std::wstring(program) + L"\" --gtest_filter=" +
+                         wide_path(test.c_str());
+  SetEnvironmentVariableA("FRESH_PROCESS_SCENARIO", key.c_str());
+  SetEnvironmentVariableA("FRESH_PROCESS_TEMP_DIRS", TempDir::made_names().c_str());
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  const BOOL started = CreateProcessW(program, command.data(), nullptr, nullptr, TRUE, 0,
+                                      nullptr, nullptr, &startup, &process);
+  SetEnvironmentVariableA("FRESH_PROCESS_SCENARIO", nullptr);
+  SetEnvironmentVariableA("FRESH_PROCESS_TEMP_DIRS", nullptr);
+  if (!started) return 101;
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 102;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return code;
+}
+
+}  // namespace test_support::detail
+#endif
+
 template <class Scenario>
 void run_in_fresh_process(const char* library_path, Scenario&& scenario) {
 #if defined(_WIN32)
-  (void)library_path;
-  (void)scenario;
-  GTEST_SKIP() << "a scenario needs a forked process that has not loaded the library; "
-                  "Windows cannot fork";
+  const std::string key = test_support::detail::scenario_key();
+  const std::string wanted = test_support::detail::scenario_wanted();
+  if (!wanted.empty()) {
+    // The child: only its own scenario runs; the test's others are passed.
+    if (key != wanted) return;
+    FRESH_CHECK(!test_support::library_loaded(library_path));
+    void* handle = test_support::open_library(library_path);
+    FRESH_CHECK(handle != nullptr);
+    scenario(FreshLibrary(handle));
+    std::fflush(nullptr);
+    std::_Exit(0);
+  }
+  std::fflush(nullptr);
+  EXPECT_EQ(test_support::detail::run_scenario_child(key), 0u)
+      << "scenario " << key << " failed (see its output; 100-102: could not start it)";
 #else
   std::fflush(nullptr);
   const pid_t pid = fork();
