@@ -15,7 +15,7 @@
 #     the symbols marked dllexport by the public header, checked against the
 #     same list.
 #   - macOS: lib<target>.dylib with install name @rpath/lib<target>.dylib and
-#     a generated exported-symbols list.
+#     a generated exported-symbols list (where the linker takes one).
 # Unused sections are dropped everywhere. In release builds an ABI test reads
 # the built library and fails on any other exported symbol or any NEEDED
 # entry outside ALLOWED_NEEDED and the C runtime, or on a glibc symbol
@@ -72,8 +72,12 @@ function(project_shared_library target)
     file(WRITE ${macho_file} "${macho_text}\n")
     set_target_properties(${target} PROPERTIES LINK_DEPENDS ${macho_file}
       INSTALL_NAME_DIR "@rpath" BUILD_WITH_INSTALL_NAME_DIR ON)
-    target_link_options(${target} PRIVATE
-      -Wl,-exported_symbols_list,${macho_file} -Wl,-dead_strip)
+    target_link_options(${target} PRIVATE -Wl,-dead_strip)
+    # zig 0.14's Mach-O linker takes no exported-symbols list: there hidden
+    # visibility alone decides (scripts/check-macos.sh reports the rest).
+    if(NOT PROJECT_ZIG_TOOLCHAIN)
+      target_link_options(${target} PRIVATE -Wl,-exported_symbols_list,${macho_file})
+    endif()
   else()
     set_target_properties(${target} PROPERTIES
       OUTPUT_NAME ${target}

@@ -12,7 +12,9 @@
 # exported-symbols list, and its libc++ gives the replaceable C++ operators
 # (new, delete) and a few runtime entry points default visibility, so they
 # are exported beside the API. A host's own operator new is unaffected: a
-# two-level namespace binds each image to the library it linked.
+# two-level namespace binds each image to the library it linked. Likewise
+# the symbols the linker defines in every dylib (__mh_dylib_header,
+# ___dso_handle).
 set -euo pipefail
 lib=$1 expected=$2 minos=$3
 status=0
@@ -22,12 +24,13 @@ actual=$(llvm-nm -g --defined-only --just-symbol-name "$lib" | sort -u)
 wanted=$(grep -v '^$' "$expected" | sed 's/^/_/' | sort -u)
 missing=$(comm -23 <(echo "$wanted") <(echo "$actual"))
 extra=$(comm -13 <(echo "$wanted") <(echo "$actual"))
-runtime_extra=$(echo "$extra" | grep -E '^(__Z|___cxa_|___dynamic_cast|__Unwind_|___gxx_|_unw_)' || true)
-other_extra=$(echo "$extra" | grep -vE '^(__Z|___cxa_|___dynamic_cast|__Unwind_|___gxx_|_unw_)' | grep -v '^$' || true)
+runtime='^(__Z|___cxa_|___dynamic_cast|__Unwind_|___gxx_|_unw_|__mh_dylib_header$|___dso_handle$)'
+runtime_extra=$(echo "$extra" | grep -E "$runtime" || true)
+other_extra=$(echo "$extra" | grep -vE "$runtime" | grep -v '^$' || true)
 if [[ -n "$missing" ]]; then echo "missing exports:"; echo "$missing"; status=1; fi
 if [[ -n "$other_extra" ]]; then echo "unexpected exported symbols:"; echo "$other_extra"; status=1; fi
 echo "exports: $(echo "$wanted" | wc -l) of the API" \
-     "(+$(echo "$runtime_extra" | grep -c . || true) of the C++ runtime, a known gap)"
+     "(+$(echo "$runtime_extra" | grep -c . || true) of the C++ runtime and linker, a known gap)"
 
 found_minos=$(echo "$headers" | awk '/cmd LC_BUILD_VERSION/ {b = 1} b && $1 == "minos" {print $2; exit}')
 platform=$(echo "$headers" | awk '/cmd LC_BUILD_VERSION/ {b = 1} b && $1 == "platform" {print $2; exit}')

@@ -11,7 +11,9 @@
 # entry points marked dllexport, and its linker honours those marks, so the
 # Windows DLLs also export the unwinder (_Unwind_*, unw_*,
 # _GCC_specific_handler). Nothing resolves imports by name across DLLs on
-# Windows, so they cannot capture another module's calls.
+# Windows, so they cannot capture another module's calls. Likewise on macOS,
+# whose zig linker takes no exported-symbols list: the C++ runtime's
+# default-visibility symbols and the linker's own (scripts/check-macos.sh).
 set -euo pipefail
 exports() {
   case "$(head -c 4 "$1" | od -An -tx1 | tr -d ' ')" in
@@ -23,7 +25,9 @@ exports() {
       objdump -p "$1" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | sed 1d |
         awk 'NF {print $NF}' | grep -Ev '^(_Unwind_|unw_|_GCC_specific_handler$)' | sort -u ;;
     cffaedfe|cefaedfe)  # Mach-O 64-bit
-      llvm-nm -g --defined-only --just-symbol-name "$1" | sed 's/^_//' | sort -u ;;
+      llvm-nm -g --defined-only --just-symbol-name "$1" |
+        grep -Ev '^(__Z|___cxa_|___dynamic_cast|__Unwind_|___gxx_|_unw_|__mh_dylib_header$|___dso_handle$)' |
+        sed 's/^_//' | sort -u ;;
     *) echo "unknown library format: $1" >&2; return 1 ;;
   esac
 }
