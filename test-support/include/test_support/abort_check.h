@@ -6,8 +6,9 @@
 // capped a little above what the child already uses, so that the copy the
 // export must make of a huge argument cannot be allocated.
 //
-// Windows has neither fork() nor an address-space cap for one's own
-// process: there the check is skipped with that reason.
+// Windows has no fork() and no RLIMIT_AS; the form it would take there (a
+// child run under a job object's memory limit) is not written, so the check
+// is skipped with that reason.
 #pragma once
 
 #if !defined(_WIN32)
@@ -44,7 +45,8 @@ void expect_silent_abort_when_allocation_fails(const char* library_path, Call&& 
 #if defined(_WIN32)
   (void)library_path;
   (void)call;
-  GTEST_SKIP() << "needs a forked child whose address space can be capped; Windows has neither";
+  GTEST_SKIP() << "needs a forked child with a capped address space; the Windows form (a job "
+                  "object's memory limit) is not written";
 #elif defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   (void)library_path;
   (void)call;
