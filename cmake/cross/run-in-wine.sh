@@ -4,8 +4,8 @@
 # Runs a Windows test program under wine64 with a private, quiet wine prefix
 # in the build tree, so that tests neither touch nor depend on the user's
 # ~/.wine and wine prints no debug chatter. `run-in-wine.sh --prepare`
-# creates the prefix (a minute or so), which test discovery would not wait
-# for.
+# creates the prefix, which test discovery would not wait for, and starts a
+# lasting server.
 set -eu
 : "${WINEPREFIX:=$(cd "$(dirname "$0")/../.." && pwd)/build-toolchains/wine-prefix}"
 export WINEPREFIX
@@ -13,7 +13,12 @@ export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 wine=wine64
 command -v "$wine" >/dev/null 2>&1 || wine=/usr/lib/wine/wine64
 if [ "${1:-}" = "--prepare" ]; then
+  # A server that outlives each test program by two minutes, so that the
+  # hundred-odd short runs do not each start one.
+  server=/usr/lib/wine/wineserver
+  [ -x "$server" ] || server=wineserver
   "$wine" wineboot --init
-  exec "${wine%64}server" --wait 2>/dev/null || exec wineserver --wait
+  "$server" --wait
+  exec "$server" --persistent=120
 fi
 exec "$wine" "$@"
