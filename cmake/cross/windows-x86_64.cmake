@@ -8,5 +8,5 @@ set(ZIG_TARGET x86_64-windows-gnu)
 include(${CMAKE_CURRENT_LIST_DIR}/zig-common.cmake)
 set(CMAKE_RC_COMPILER "" CACHE FILEPATH "")
 set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/run-in-wine.sh")
-# Listing a test program's tests starts wine: more than the default 5 s.
-set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_TIMEOUT 60)
+# Listing a test program's tests starts wine, which can take longer than
+# GoogleTest discovery's default 5 s: every test program is given 60 s.

@@ -46,6 +46,10 @@ class FreshLibrary {
 #if defined(_WIN32)
 namespace test_support::detail {
 
+// The child's exit code once its scenario has run to the end. Not 0: a
+// child whose filter or key matched nothing also exits 0, having run nothing.
+inline constexpr DWORD kScenarioRan = 42;
+
 // "Suite.Test#n": the n-th scenario (from 0) of the running test.
 inline std::string scenario_key() {
   static std::string test;
@@ -107,11 +111,12 @@ void run_in_fresh_process(const char* library_path, Scenario&& scenario) {
     FRESH_CHECK(handle != nullptr);
     scenario(FreshLibrary(handle));
     std::fflush(nullptr);
-    std::_Exit(0);
+    std::_Exit(static_cast<int>(test_support::detail::kScenarioRan));
   }
   std::fflush(nullptr);
-  EXPECT_EQ(test_support::detail::run_scenario_child(key), 0u)
-      << "scenario " << key << " failed (see its output; 100-102: could not start it)";
+  EXPECT_EQ(test_support::detail::run_scenario_child(key), test_support::detail::kScenarioRan)
+      << "scenario " << key << " failed (see its output; 0: it never ran, 100-102: could not "
+      << "start it)";
 #else
   std::fflush(nullptr);
   const pid_t pid = fork();
