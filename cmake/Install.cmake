@@ -43,8 +43,9 @@ project_install_library(quorvane_ffi quorvane ${PROJECT_SOURCE_DIR}/quorvane-ffi
 
 # Installs the build into a scratch prefix, then builds and runs a small C
 # program against it twice: through find_package and through pkg-config.
-# Not for sanitizer builds, whose libraries need the sanitizer runtime.
-if(BUILD_TESTING AND NOT PROJECT_SANITIZE)
+# Not for sanitizer builds, whose libraries need the sanitizer runtime, nor
+# for the cross builds, which ship in the jar rather than an installed tree.
+if(BUILD_TESTING AND NOT PROJECT_SANITIZE AND NOT PROJECT_ZIG_TOOLCHAIN)
   # The runner is a list; '|' keeps it one argument on the way.
   string(REPLACE ";" "|" emulator "${CMAKE_CROSSCOMPILING_EMULATOR}")
   set(install_test_args

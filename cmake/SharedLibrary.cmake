@@ -5,17 +5,36 @@
 #     LINK <static module targets...>
 #     ALLOWED_NEEDED <sonames...>)
 #
-# Builds lib<target>.so with SONAME lib<target>.so that exports exactly the
-# listed symbols (the header is the one list of a library's exports):
-# hidden visibility, a generated linker version script with
-# `local: *;`, libstdc++ and libgcc linked statically and their symbols kept
-# local (--exclude-libs,ALL), unused sections dropped, and marked
-# -z nodelete: once loaded it stays mapped with its state until the process
-# ends, whatever dlclose a host (or a collected JVM class loader) makes. In release builds an
-# ABI test reads the built library and fails on any other exported symbol or
-# any NEEDED entry outside ALLOWED_NEEDED and the C runtime, or on a glibc
-# symbol version newer than PROJECT_MAX_GLIBC_VERSION (when set).
-if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
+# Builds the library so that it exports exactly the listed symbols (the
+# public header is the one list of a library's exports), with the
+# C++ runtime linked statically and kept inside:
+#   - Linux (glibc or musl): lib<target>.so with SONAME lib<target>.so, hidden
+#     visibility and a generated linker version script with `local: *;`;
+#     with g++, libstdc++ and libgcc linked statically and their symbols kept
+#     local (--exclude-libs,ALL); zig links its libc++ statically itself.
+#     Marked -z nodelete: once loaded it stays mapped with its state until
+#     the process ends, whatever dlclose a host (or a collected JVM class
+#     loader) makes; a GNU build-id names its separate debug file.
+#   - Windows: <target>.dll (the name the Java loader looks for) exporting
+#     the symbols marked dllexport by the public header, checked against the
+#     same list.
+#   - macOS: lib<target>.dylib with install name @rpath/lib<target>.dylib and
+#     a generated exported-symbols list (where the linker takes one).
+# Unused sections are dropped everywhere. In release builds an ABI test reads
+# the built library and fails on any other exported symbol or any NEEDED
+# entry outside ALLOWED_NEEDED and the C runtime, or on a glibc symbol
+# version newer than PROJECT_MAX_GLIBC_VERSION (when set).
+if(WIN32)
+  set(PROJECT_LIBRARY_FORMAT PE)
+elseif(APPLE)
+  set(PROJECT_LIBRARY_FORMAT MACHO)
+else()
+  set(PROJECT_LIBRARY_FORMAT ELF)
+endif()
+if(PROJECT_ZIG_TOOLCHAIN AND PROJECT_LIBRARY_FORMAT STREQUAL "ELF")
+  # musl: the C library and its loader are one file, whose SONAME is libc.so.
+  set(PROJECT_C_RUNTIME_SONAMES libc.so)
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
   set(PROJECT_C_RUNTIME_SONAMES libc.so.6 libm.so.6 ld-linux-aarch64.so.1)
 else()
   set(PROJECT_C_RUNTIME_SONAMES libc.so.6 libm.so.6 ld-linux-x86-64.so.2)
@@ -64,25 +83,48 @@ function(project_shared_library target)
   file(WRITE ${expected_file} "${expected_text}\n")
 
   add_library(${target} SHARED ${ARG_SOURCES})
-  set_target_properties(${target} PROPERTIES
-    OUTPUT_NAME ${target}
-    NO_SONAME OFF
-    LINK_DEPENDS ${map_file})
-  target_link_options(${target} PRIVATE
-    -Wl,-soname,lib${target}.so
-    -Wl,--version-script=${map_file}
-    -static-libstdc++ -static-libgcc
-    -Wl,--exclude-libs,ALL
-    -Wl,--gc-sections
-    -Wl,--no-undefined
-    -Wl,-z,noexecstack -Wl,-z,relro -Wl,-z,now -Wl,-z,nodelete
-    -Wl,--build-id=sha1)  # names the separate debug file of a stripped release
+  if(PROJECT_LIBRARY_FORMAT STREQUAL "PE")
+    # The loader asks for <target>.dll, without MinGW's "lib" prefix. Only
+    # dllexport-marked symbols leave a DLL that has any, so the header's
+    # marks are the export list; compare-exports.sh holds them to the header's.
+    set_target_properties(${target} PROPERTIES PREFIX "" IMPORT_PREFIX "")
+    target_link_options(${target} PRIVATE -Wl,--gc-sections)
+  elseif(PROJECT_LIBRARY_FORMAT STREQUAL "MACHO")
+    list(TRANSFORM all_exports PREPEND "_" OUTPUT_VARIABLE macho_exports)
+    list(JOIN macho_exports "\n" macho_text)
+    set(macho_file ${CMAKE_CURRENT_BINARY_DIR}/lib${target}.exported_symbols)
+    file(WRITE ${macho_file} "${macho_text}\n")
+    set_target_properties(${target} PROPERTIES LINK_DEPENDS ${macho_file}
+      INSTALL_NAME_DIR "@rpath" BUILD_WITH_INSTALL_NAME_DIR ON)
+    target_link_options(${target} PRIVATE -Wl,-dead_strip)
+    # zig 0.14's Mach-O linker takes no exported-symbols list: there hidden
+    # visibility alone decides (scripts/check-macos.sh reports the rest).
+    if(NOT PROJECT_ZIG_TOOLCHAIN)
+      target_link_options(${target} PRIVATE -Wl,-exported_symbols_list,${macho_file})
+    endif()
+  else()
+    set_target_properties(${target} PROPERTIES
+      OUTPUT_NAME ${target}
+      NO_SONAME OFF
+      LINK_DEPENDS ${map_file})
+    target_link_options(${target} PRIVATE
+      -Wl,-soname,lib${target}.so
+      -Wl,--version-script=${map_file}
+      -Wl,--gc-sections
+      -Wl,--no-undefined
+      -Wl,-z,noexecstack -Wl,-z,relro -Wl,-z,now -Wl,-z,nodelete
+      -Wl,--build-id=sha1)  # names the separate debug file of a stripped release
+    if(NOT PROJECT_ZIG_TOOLCHAIN)
+      target_link_options(${target} PRIVATE
+        -static-libstdc++ -static-libgcc -Wl,--exclude-libs,ALL)
+    endif()
+  endif()
   target_link_libraries(${target} PRIVATE ${ARG_LINK} project_warnings)
 
   # The ABI test is only meaningful without sanitizer runtimes in NEEDED.
   # Besides the listed libraries, the C runtime of the target is allowed:
   # the loader of its architecture and, below glibc 2.34, libpthread.
-  if(BUILD_TESTING AND NOT PROJECT_SANITIZE)
+  if(BUILD_TESTING AND NOT PROJECT_SANITIZE AND PROJECT_LIBRARY_FORMAT STREQUAL "ELF")
     set(allowed_needed ${ARG_ALLOWED_NEEDED} ${PROJECT_C_RUNTIME_SONAMES})
     list(REMOVE_DUPLICATES allowed_needed)
     list(JOIN allowed_needed "," allowed)

@@ -19,6 +19,10 @@ packages=(
   mmdebstrap debian-archive-keyring
   gcc-12-aarch64-linux-gnu g++-12-aarch64-linux-gnu
   qemu-user
+  # The cross builds: zig comes from PyPI (scripts/fetch-zig.sh, through
+  # pip); Debian's musl loader runs the musl x86-64 tests, wine64 the
+  # Windows ones; llvm's tools read the macOS libraries and strip the jar's.
+  python3-pip musl wine wine64 llvm
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -43,7 +43,8 @@ echo "SONAME: $soname"
 echo "NEEDED: $(readelf -d "$lib" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')"
 echo "exports: $(echo "$actual" | wc -l)"
 # The version needs (.gnu.version_r) are what the loader checks.
-newest=$(readelf -V --wide "$lib" | grep -o 'Name: GLIBC_[0-9.]*' | sed 's/Name: //' |
+# musl libraries have none: grep then finds nothing, which is no error.
+newest=$({ readelf -V --wide "$lib" | grep -o 'Name: GLIBC_[0-9.]*' || true; } | sed 's/Name: //' |
   sort -u -V | tail -1)
 echo "newest glibc symbol version required: ${newest:-none}"
 if [[ -n "$max_glibc" && -n "$newest" ]]; then

@@ -333,8 +333,7 @@ std::size_t scan_c_string_vector32_avx2(const CompiledRule& rule, const char* me
 namespace quorvane::chat {
 
 bool cpu_has_avx2() noexcept {
-  __builtin_cpu_init();  // may run before the constructor that fills in the CPU model
-  return __builtin_cpu_supports("avx2");
+  return common::cpu_supports_avx2();
 }
 
 }  // namespace quorvane::chat

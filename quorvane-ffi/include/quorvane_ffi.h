@@ -59,7 +59,10 @@
 
 #include <stdint.h>
 
-#if defined(QUORVANE_FFI_BUILD)
+#if defined(QUORVANE_FFI_BUILD) && defined(_WIN32)
+/* A DLL exports what is marked so, and nothing else. */
+#define QUORVANE_API __declspec(dllexport)
+#elif defined(QUORVANE_FFI_BUILD)
 #define QUORVANE_API __attribute__((visibility("default")))
 #else
 #define QUORVANE_API

@@ -10,7 +10,7 @@ TEST(AllocationFailure, AbortsWithoutAWord) {
   test_support::expect_silent_abort_when_allocation_fails(
       QUORVANE_FFI_PATH, [](void* library, const char* huge) {
         const auto troll = reinterpret_cast<decltype(&quorvane_execute_troll)>(
-            dlsym(library, "quorvane_execute_troll"));
+            test_support::library_symbol(library, "quorvane_execute_troll"));
         if (troll != nullptr) {
           char* line = troll(0, huge);
           (void)line;

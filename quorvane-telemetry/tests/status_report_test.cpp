@@ -125,6 +125,11 @@ TEST(StatusReport, IgnoresTheLocale) {
   const char* applied = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
   if (applied == nullptr) applied = std::setlocale(LC_NUMERIC, "es_ES.UTF-8");
   if (applied == nullptr) GTEST_SKIP() << "no locale with a decimal comma installed";
+  // musl accepts any locale name but keeps the decimal point.
+  if (std::localeconv()->decimal_point[0] != ',') {
+    std::setlocale(LC_NUMERIC, "C");
+    GTEST_SKIP() << "the C library keeps the decimal point in " << applied;
+  }
   char with_printf[16];
   std::snprintf(with_printf, sizeof with_printf, "%.2f", 19.125);
   EXPECT_STREQ(with_printf, "19,12");  // what printf would have shown

@@ -1,4 +1,7 @@
+// Linux: the threads' own CPU masks (sched_getaffinity, sched_setaffinity).
 #include "vellicor/cpu_apart.h"
+
+#if defined(__linux__)
 
 namespace vellicor {
 
@@ -23,3 +26,5 @@ void CpuApart::keep_helper_apart() noexcept {
 }
 
 }  // namespace vellicor
+
+#endif  // __linux__

@@ -409,7 +409,7 @@ TEST(BlockLoad, NotADatabaseFailsAndIsLeftUntouched) {
   const std::string path = dir.file("notes.txt");
   std::string text;
   for (int i = 0; i < 200; ++i) text += "this is a text file, not a database\n";
-  std::ofstream(path) << text;
+  std::ofstream(path, std::ios::binary) << text;  // no CRLF on Windows
   BlockStorageEngine store;
   const DbResult result = store.load_sqlite_db(path);
   EXPECT_EQ(result.error, SQLITE_NOTADB);

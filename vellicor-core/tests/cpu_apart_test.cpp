@@ -1,8 +1,20 @@
 // Keeping the load's helper thread off the reading thread's CPU.
 #include <gtest/gtest.h>
+
+#if defined(_WIN32)
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#elif defined(__linux__)
 #include <sched.h>
+#endif
 
 #include <atomic>
+#include <cstdint>
 #include <thread>
 #include <vector>
 
@@ -11,19 +23,16 @@
 namespace vellicor {
 namespace {
 
-std::vector<int> cpus_of(const cpu_set_t& set) {
+#if defined(__linux__)
+std::vector<int> own_cpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  EXPECT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
   std::vector<int> cpus;
   for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
     if (CPU_ISSET(cpu, &set)) cpus.push_back(cpu);
   }
   return cpus;
-}
-
-std::vector<int> own_cpus() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  EXPECT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
-  return cpus_of(set);
 }
 
 bool pin_to(int cpu) {
@@ -33,11 +42,57 @@ bool pin_to(int cpu) {
   return sched_setaffinity(0, sizeof set, &set) == 0;
 }
 
+// Leaves the reader a single CPU: CpuApart reads the thread's own mask.
+void run_on_one_cpu(int cpu, void (*check)()) {
+  std::thread([&] {
+    ASSERT_TRUE(pin_to(cpu));
+    check();
+  }).join();
+}
+#elif defined(_WIN32)
+std::vector<int> cpus_of(std::uint64_t mask) {
+  std::vector<int> cpus;
+  for (int cpu = 0; cpu < 64; ++cpu) {
+    if ((mask >> cpu) & 1) cpus.push_back(cpu);
+  }
+  return cpus;
+}
+
+std::uint64_t process_mask() {
+  DWORD_PTR process = 0, system = 0;
+  EXPECT_NE(GetProcessAffinityMask(GetCurrentProcess(), &process, &system), 0);
+  return process;
+}
+
+// Windows reads no thread's mask: setting one returns the previous, which
+// is put back at once.
+std::vector<int> own_cpus() {
+  const HANDLE self = GetCurrentThread();
+  const DWORD_PTR previous = SetThreadAffinityMask(self, static_cast<DWORD_PTR>(process_mask()));
+  EXPECT_NE(previous, 0u);
+  SetThreadAffinityMask(self, previous);
+  return cpus_of(previous);
+}
+
+bool pin_to(int cpu) {
+  return SetThreadAffinityMask(GetCurrentThread(), DWORD_PTR{1} << cpu) != 0;
+}
+
+// Leaves the process a single CPU: CpuApart reads the process's mask.
+void run_on_one_cpu(int cpu, void (*check)()) {
+  const std::uint64_t before = process_mask();
+  ASSERT_NE(SetProcessAffinityMask(GetCurrentProcess(), DWORD_PTR{1} << cpu), 0);
+  check();
+  ASSERT_NE(SetProcessAffinityMask(GetCurrentProcess(), static_cast<DWORD_PTR>(before)), 0);
+}
+#endif
+
 std::vector<int> without(std::vector<int> cpus, int cpu) {
   std::erase(cpus, cpu);
   return cpus;
 }
 
+#if defined(__linux__) || defined(_WIN32)
 // The helper's CPUs are the reader's allowed ones minus the CPU the reader
 // last reported, and follow the reader when it moves.
 TEST(CpuApart, HelperAvoidsTheReadersCurrentCpu) {
@@ -71,12 +126,10 @@ TEST(CpuApart, HelperAvoidsTheReadersCurrentCpu) {
 }
 
 TEST(CpuApart, NoRoomForAHelperOnOneCpu) {
-  const std::vector<int> allowed = own_cpus();
-  std::thread([&] {
-    ASSERT_TRUE(pin_to(allowed.front()));
-    EXPECT_FALSE(CpuApart().room_for_helper());
-  }).join();
+  run_on_one_cpu(own_cpus().front(), [] { EXPECT_FALSE(CpuApart().room_for_helper()); });
 }
+
+#endif  // __linux__ || _WIN32
 
 }  // namespace
 }  // namespace vellicor

@@ -56,7 +56,10 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#if defined(VELLICOR_FFI_BUILD)
+#if defined(VELLICOR_FFI_BUILD) && defined(_WIN32)
+/* A DLL exports what is marked so, and nothing else. */
+#define VELLICOR_API __declspec(dllexport)
+#elif defined(VELLICOR_FFI_BUILD)
 #define VELLICOR_API __attribute__((visibility("default")))
 #else
 #define VELLICOR_API

@@ -61,10 +61,18 @@ JNIEXPORT jint JNICALL VELLICOR_JNI_ENGINE_SUM_SATURATING(JNIEnv* env, jclass,
   return sum_int_array(env, values);
 }
 
-// The suite plugin's sum is the very same function under its second name.
+// The suite plugin's sum is the very same function under its second name;
+// Mach-O has no aliases, so there it is a second function doing the same.
+#if defined(__APPLE__)
+JNIEXPORT jint JNICALL VELLICOR_JNI_BRIDGE_SUM_SATURATING(JNIEnv* env, jclass,
+                                                          jintArray values) noexcept {
+  return sum_int_array(env, values);
+}
+#else
 JNIEXPORT jint JNICALL VELLICOR_JNI_BRIDGE_SUM_SATURATING(JNIEnv* env, jclass,
                                                           jintArray values) noexcept
     __attribute__((alias(VELLICOR_JNI_STRINGIFY(VELLICOR_JNI_ENGINE_SUM_SATURATING))));
+#endif
 
 JNIEXPORT jint JNICALL VELLICOR_JNI_ENGINE_ABI_VERSION(JNIEnv*, jclass) noexcept { return 1; }
 

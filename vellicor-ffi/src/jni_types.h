@@ -15,7 +15,11 @@
 #ifndef VELLICOR_FFI_JNI_TYPES_H_
 #define VELLICOR_FFI_JNI_TYPES_H_
 
+#if defined(_WIN32)
+#define JNIEXPORT __declspec(dllexport)
+#else
 #define JNIEXPORT __attribute__((visibility("default")))
+#endif
 #define JNICALL
 
 #define JNI_FALSE 0

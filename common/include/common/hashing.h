@@ -6,16 +6,16 @@
 // from the top bits and the slot from the bottom bits of one hash.
 #pragma once
 
-#include <sched.h>
-#include <sys/random.h>
-#include <time.h>
-
 #include <atomic>
 #include <bit>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+
+#include "common/system_random.h"
+#include "common/usable_cpus.h"
 
 namespace common {
 
@@ -75,33 +75,23 @@ inline std::uint64_t hash_coords(std::uint64_t h, std::int32_t x, std::int32_t y
   return hash_mix(mixed ^ kHashK0, h ^ kHashK1);
 }
 
-// A fresh random 64-bit seed from the kernel (getrandom), drawn per map.
+// A fresh random 64-bit seed from the kernel (common/system_random.h),
+// drawn per map.
 inline std::uint64_t random_hash_seed() noexcept {
   std::uint64_t seed = 0;
-  if (getrandom(&seed, sizeof seed, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof seed)) {
-    return seed;
-  }
+  if (system_random_bytes(&seed, sizeof seed)) return seed;
   // Entropy not available yet (very early boot): still differ between maps
   // and processes. The seed only spreads keys; it guards no secret.
   static std::atomic<std::uint64_t> counter{0};
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
+  const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
   const auto stack_address = reinterpret_cast<std::uintptr_t>(&seed);
-  return hash_mix(static_cast<std::uint64_t>(now.tv_nsec) ^ stack_address,
+  return hash_mix(static_cast<std::uint64_t>(now) ^ stack_address,
                   counter.fetch_add(1, std::memory_order_relaxed) ^ kHashK3);
 }
 
 // 4 x the CPUs this process may run on, rounded up to a power of two.
 inline std::size_t default_shard_count() noexcept {
-  // sched_getaffinity is a system call: unlike get_nprocs it reads no file.
-  std::size_t cpus = 1;
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) {
-    const int counted = CPU_COUNT(&set);
-    if (counted > 0) cpus = static_cast<std::size_t>(counted);
-  }
-  return std::bit_ceil(4 * cpus);
+  return std::bit_ceil(4 * usable_cpu_count());
 }
 
 }  // namespace common

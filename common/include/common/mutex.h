@@ -8,11 +8,18 @@
 #include <shared_mutex>
 #include <type_traits>
 
+#include "common/native_mutex.h"
 #include "common/thread_annotations.h"
 
 namespace common {
 
-// An exclusive lock (std::mutex).
+// The lock under Mutex: std::mutex where it is trivially destructible
+// (libstdc++), else the system's own (common/native_mutex.h).
+using ExclusiveLockType =
+    std::conditional_t<std::is_trivially_destructible_v<std::mutex>, std::mutex, NativeMutex>;
+
+// An exclusive lock (std::mutex, or the system's where std::mutex has a
+// destructor).
 class CAPABILITY("mutex") Mutex {
  public:
   constexpr Mutex() noexcept = default;
@@ -24,7 +31,7 @@ class CAPABILITY("mutex") Mutex {
   bool try_lock() TRY_ACQUIRE(true) { return mutex_.try_lock(); }
 
  private:
-  std::mutex mutex_;
+  ExclusiveLockType mutex_;
 };
 
 // A reader-writer lock (std::shared_mutex).

@@ -13,6 +13,8 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
+
+#include "common/cpu_avx2.h"
 #endif
 
 namespace common {
@@ -140,10 +142,7 @@ inline bool is_valid_scalar(std::string_view text) noexcept {
 inline constexpr std::size_t kAvx2MinLength = 35;
 
 inline bool cpu_has_avx2() noexcept {
-  static const bool has = [] {
-    __builtin_cpu_init();  // may run before the constructor that fills in the CPU model
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
+  static const bool has = cpu_supports_avx2();
   return has;
 }
 

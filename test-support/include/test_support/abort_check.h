@@ -5,14 +5,20 @@
 // stdout and stderr sent to a pipe, core dumps off, and an address space
 // capped a little above what the child already uses, so that the copy the
 // export must make of a huge argument cannot be allocated.
+//
+// Windows has no fork() and no RLIMIT_AS; the form it would take there (a
+// child run under a job object's memory limit) is not written, so the check
+// is skipped with that reason.
 #pragma once
 
+#if !defined(_WIN32)
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstddef>
 #include <cstdio>
@@ -22,6 +28,8 @@
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "test_support/dynamic_library.h"
 
 namespace test_support {
 
@@ -34,7 +42,12 @@ inline constexpr std::size_t kHugeArgumentSize = std::size_t{256} << 20;
 // NUL-terminated string of kHugeArgumentSize 'a's.
 template <class Call>
 void expect_silent_abort_when_allocation_fails(const char* library_path, Call&& call) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(_WIN32)
+  (void)library_path;
+  (void)call;
+  GTEST_SKIP() << "needs a forked child with a capped address space; the Windows form (a job "
+                  "object's memory limit) is not written";
+#elif defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   (void)library_path;
   (void)call;
   GTEST_SKIP() << "sanitizer runtimes reserve terabytes of shadow address space, so no address-"

@@ -1,15 +1,16 @@
-// A built library loaded into the test process once, with dlopen() as a host
-// loads it, never unloaded, and its exports resolved by name with the type
+// A built library loaded into the test process once, as a host loads it
+// (test_support/dynamic_library.h), never unloaded, and its exports resolved by name with the type
 // their declaration gives.
 #pragma once
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <map>
 #include <mutex>
 #include <string>
 #include <type_traits>
+
+#include "test_support/dynamic_library.h"
 
 namespace test_support {
 
@@ -20,8 +21,8 @@ inline void* loaded_library(const char* path) {
   static auto* const handles = new std::map<std::string, void*>;
   std::lock_guard<std::mutex> hold(*lock);
   auto [it, fresh] = handles->try_emplace(path, nullptr);
-  if (fresh) it->second = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-  if (it->second == nullptr) ADD_FAILURE() << "cannot load " << path << ": " << dlerror();
+  if (fresh) it->second = open_library(path);
+  if (it->second == nullptr) ADD_FAILURE() << "cannot load " << path << ": " << library_error();
   return it->second;
 }
 
@@ -31,7 +32,7 @@ template <class Fn>
 Fn* library_export(const char* path, const char* name) {
   void* const handle = loaded_library(path);
   if (handle == nullptr) return nullptr;
-  void* const symbol = dlsym(handle, name);
+  void* const symbol = library_symbol(handle, name);
   if (symbol == nullptr) ADD_FAILURE() << "missing export " << name;
   return reinterpret_cast<Fn*>(symbol);
 }

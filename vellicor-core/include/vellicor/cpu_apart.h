@@ -7,13 +7,21 @@
 // own, so it may be told where to run: anywhere the process may run except
 // the reader's CPU. The reader, the caller's thread, is never moved.
 //
+// Linux reads and sets the threads' own masks (cpu_apart.cpp). Windows has
+// no call that reads a thread's mask, so the reader's CPUs are the
+// process's (cpu_apart_windows.cpp). macOS lets no program choose CPUs: the
+// helper runs wherever the scheduler puts it (cpu_apart_other.cpp).
+//
 // For speed alone: no rule of the store depends on where the helper runs,
 // or on there being a helper at all.
 #pragma once
 
+#if defined(__linux__)
 #include <sched.h>
+#endif
 
 #include <atomic>
+#include <cstdint>
 
 namespace vellicor {
 
@@ -36,10 +44,15 @@ class CpuApart {
   void keep_helper_apart() noexcept;
 
  private:
+#if defined(__linux__)
   cpu_set_t allowed_;
+#elif defined(_WIN32)
+  std::uint64_t allowed_ = 0;  // the process's affinity mask
+#endif
   int allowed_count_ = 0;
-  std::atomic<int> reader_cpu_{-1};
-  int avoided_cpu_ = -1;  // the helper's own: the CPU its mask leaves out
+  // Unused where the system lets no program choose CPUs.
+  [[maybe_unused]] std::atomic<int> reader_cpu_{-1};
+  [[maybe_unused]] int avoided_cpu_ = -1;  // the helper's own: the CPU its mask leaves out
 };
 
 }  // namespace vellicor

@@ -7,6 +7,9 @@
 #if defined(__aarch64__)
 #include <arm_neon.h>
 #endif
+#if defined(__x86_64__)
+#include "common/cpu_avx2.h"
+#endif
 
 namespace vellicor {
 
@@ -75,8 +78,7 @@ __attribute__((target("avx2"))) BlockReach measure_block_wide(const int32_t* val
 }
 
 bool cpu_has_wide_path() noexcept {
-  __builtin_cpu_init();  // idempotent; needed if called before constructors ran
-  return __builtin_cpu_supports("avx2");
+  return common::cpu_supports_avx2();
 }
 #elif defined(__aarch64__)
 // The same pass written with NEON, which every aarch64 core has: four values

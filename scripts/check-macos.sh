@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# check-macos.sh <library.dylib> <expected-exports-file> <minimum-macos>
+#
+# Checks a macOS library from the outside, as nothing here can run it: its
+# exported C symbols are the expected ones; its oldest macOS (LC_BUILD_VERSION
+# minos) is the given one; it links nothing but libSystem (the C runtime);
+# on arm64, where macOS refuses unsigned code, it carries a code signature
+# (LC_CODE_SIGNATURE: zig's linker signs ad hoc). Uses llvm-nm and
+# llvm-objdump, which read any architecture's Mach-O files.
+#
+# Known gap, printed and not counted: zig 0.14's Mach-O linker takes no
+# exported-symbols list, and its libc++ gives the replaceable C++ operators
+# (new, delete) and a few runtime entry points default visibility, so they
+# are exported beside the API. A host's own operator new is unaffected: a
+# two-level namespace binds each image to the library it linked. Likewise
+# the symbols the linker defines in every dylib (__mh_dylib_header,
+# ___dso_handle).
+set -euo pipefail
+lib=$1 expected=$2 minos=$3
+status=0
+headers=$(llvm-objdump --macho --private-headers "$lib")
+
+actual=$(llvm-nm -g --defined-only --just-symbol-name "$lib" | sort -u)
+wanted=$(grep -v '^$' "$expected" | sed 's/^/_/' | sort -u)
+missing=$(comm -23 <(echo "$wanted") <(echo "$actual"))
+extra=$(comm -13 <(echo "$wanted") <(echo "$actual"))
+runtime='^(__Z|___cxa_|___dynamic_cast|__Unwind_|___gxx_|_unw_|__mh_dylib_header$|___dso_handle$)'
+runtime_extra=$(echo "$extra" | grep -E "$runtime" || true)
+other_extra=$(echo "$extra" | grep -vE "$runtime" | grep -v '^$' || true)
+if [[ -n "$missing" ]]; then echo "missing exports:"; echo "$missing"; status=1; fi
+if [[ -n "$other_extra" ]]; then echo "unexpected exported symbols:"; echo "$other_extra"; status=1; fi
+echo "exports: $(echo "$wanted" | wc -l) of the API" \
+     "(+$(echo "$runtime_extra" | grep -c . || true) of the C++ runtime and linker, a known gap)"
+
+found_minos=$(echo "$headers" | awk '/cmd LC_BUILD_VERSION/ {b = 1} b && $1 == "minos" {print $2; exit}')
+platform=$(echo "$headers" | awk '/cmd LC_BUILD_VERSION/ {b = 1} b && $1 == "platform" {print $2; exit}')
+echo "platform: $platform, minimum macOS: $found_minos"
+[[ "$platform" == "macos" ]] || { echo "not built for macOS"; status=1; }
+[[ "$found_minos" == "$minos" ]] || { echo "minimum macOS $found_minos, expected $minos"; status=1; }
+
+linked=$(echo "$headers" | awk '/cmd LC_LOAD_DYLIB/ {b = 1} b && $1 == "name" {print $2; b = 0}')
+echo "links: $(echo "$linked" | tr '\n' ' ')"
+while read -r dylib; do
+  [[ -z "$dylib" || "$dylib" == /usr/lib/libSystem.B.dylib ]] ||
+    { echo "links beyond the C runtime: $dylib"; status=1; }
+done <<<"$linked"
+
+install_name=$(echo "$headers" | awk '/cmd LC_ID_DYLIB/ {b = 1} b && $1 == "name" {print $2; exit}')
+echo "install name: $install_name"
+[[ "$install_name" == "@rpath/$(basename "$lib")" ]] || { echo "install name is not @rpath/$(basename "$lib")"; status=1; }
+
+cpu=$(llvm-objdump --macho --private-header "$lib" | awk '$1 == "MH_MAGIC_64" {print $2; exit}')
+echo "cpu: $cpu"
+if [[ "$cpu" == "ARM64" ]]; then
+  if echo "$headers" | grep -q 'cmd LC_CODE_SIGNATURE'; then
+    echo "code signature: present"
+  else
+    echo "code signature: missing (macOS on arm64 refuses to load unsigned code)"; status=1
+  fi
+fi
+exit $status
