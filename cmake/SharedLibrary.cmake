@@ -1,14 +1,17 @@
 # project_shared_library(<target>
 #     SOURCES <files...>
-#     EXPORTS_FILE <file with one exported C symbol per line>
+#     [EXPORTS_HEADER <public header>]     every <LIB>_API function declared in it
 #     [EXTRA_EXPORTS <symbols...>]         e.g. configure-time JNI names
 #     LINK <static module targets...>
 #     ALLOWED_NEEDED <sonames...>)
 #
 # Builds lib<target>.so with SONAME lib<target>.so that exports exactly the
-# listed symbols: hidden visibility, a generated linker version script with
+# listed symbols (the header is the one list of a library's exports):
+# hidden visibility, a generated linker version script with
 # `local: *;`, libstdc++ and libgcc linked statically and their symbols kept
-# local (--exclude-libs,ALL), unused sections dropped. In release builds an
+# local (--exclude-libs,ALL), unused sections dropped, and marked
+# -z nodelete: once loaded it stays mapped with its state until the process
+# ends, whatever dlclose a host (or a collected JVM class loader) makes. In release builds an
 # ABI test reads the built library and fails on any other exported symbol or
 # any NEEDED entry outside ALLOWED_NEEDED and the C runtime, or on a glibc
 # symbol version newer than PROJECT_MAX_GLIBC_VERSION (when set).
@@ -21,13 +24,33 @@ if(PROJECT_GLIBC_COMPAT)
   list(APPEND PROJECT_C_RUNTIME_SONAMES libpthread.so.0)
 endif()
 
-function(project_shared_library target)
-  cmake_parse_arguments(ARG "" "EXPORTS_FILE" "SOURCES;EXTRA_EXPORTS;LINK;ALLOWED_NEEDED" ${ARGN})
+# The functions a public header declares with its <NAME>_API macro, in header
+# order: the name before the first "(" on the line holding the macro.
+function(project_header_exports header out)
+  file(STRINGS ${header} lines REGEX "^[A-Z]+_API ")
+  set(names "")
+  foreach(line IN LISTS lines)
+    if(NOT line MATCHES "^[A-Z]+_API [^(]*[ *]([A-Za-z_][A-Za-z0-9_]*)\\(")
+      message(FATAL_ERROR "${header}: cannot read the exported name in: ${line}")
+    endif()
+    list(APPEND names ${CMAKE_MATCH_1})
+  endforeach()
+  if(NOT names)
+    message(FATAL_ERROR "${header}: no exported function")
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${header})
+  set(${out} ${names} PARENT_SCOPE)
+endfunction()
 
-  file(STRINGS ${ARG_EXPORTS_FILE} c_exports REGEX "^[A-Za-z_][A-Za-z0-9_]*$")
+function(project_shared_library target)
+  cmake_parse_arguments(ARG "" "EXPORTS_HEADER" "SOURCES;EXTRA_EXPORTS;LINK;ALLOWED_NEEDED" ${ARGN})
+
+  set(c_exports "")
+  if(ARG_EXPORTS_HEADER)
+    project_header_exports(${ARG_EXPORTS_HEADER} c_exports)
+  endif()
   set(all_exports ${c_exports} ${ARG_EXTRA_EXPORTS})
   list(SORT all_exports)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ARG_EXPORTS_FILE})
 
   set(map_text "{\n  global:\n")
   foreach(sym IN LISTS all_exports)
@@ -52,7 +75,7 @@ function(project_shared_library target)
     -Wl,--exclude-libs,ALL
     -Wl,--gc-sections
     -Wl,--no-undefined
-    -Wl,-z,noexecstack -Wl,-z,relro -Wl,-z,now)
+    -Wl,-z,noexecstack -Wl,-z,relro -Wl,-z,now -Wl,-z,nodelete)
   target_link_libraries(${target} PRIVATE ${ARG_LINK} project_warnings)
 
   # The ABI test is only meaningful without sanitizer runtimes in NEEDED.

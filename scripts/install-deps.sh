@@ -6,7 +6,7 @@ packages=(
   g++ cmake ninja-build
   libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev libicu-dev
   openjdk-17-jdk-headless
-  libjna-java junit5           # the Java binding's JNA back-end and its JUnit tests
+  junit5                       # the Java binding's JUnit tests
   maven                        # the plugin-like project that shades the published binding, the JMH benchmarks
   clang libclang-rt-14-dev     # libFuzzer
   unicode-data                 # the Unicode Character Database for the case-table generator

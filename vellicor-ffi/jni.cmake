@@ -38,6 +38,17 @@ set(VELLICOR_JNI_EXPORTS
     ${VELLICOR_JNI_BRIDGE_EVALUATE_CLOCK} ${VELLICOR_JNI_BRIDGE_SUM_SATURATING}
     CACHE INTERNAL "")
 
+# The same names for the JNI glue, which calls these methods through dlsym
+# so that every class loader of the Java binding can reach them.
+set(VELLICOR_JNI_METHOD_SYMBOLS
+    VornNativeEngine.nativeSumSaturating=${VELLICOR_JNI_ENGINE_SUM_SATURATING}
+    VornNativeEngine.nativeAbiVersion=${VELLICOR_JNI_ENGINE_ABI_VERSION}
+    VornNativeEngine.nativeCalculateMarketPrice=${VELLICOR_JNI_ENGINE_MARKET_PRICE}
+    NativeEngineBridge.nativeCheckBossAura=${VELLICOR_JNI_BRIDGE_BOSS_AURA}
+    NativeEngineBridge.nativeEvaluateClock=${VELLICOR_JNI_BRIDGE_EVALUATE_CLOCK}
+    NativeEngineBridge.nativeSumSaturating=${VELLICOR_JNI_BRIDGE_SUM_SATURATING}
+    CACHE INTERNAL "")
+
 set(VELLICOR_JNI_GENERATED_DIR ${CMAKE_CURRENT_BINARY_DIR}/generated)
 configure_file(${CMAKE_CURRENT_SOURCE_DIR}/src/vellicor_jni_names.h.in
                ${VELLICOR_JNI_GENERATED_DIR}/vellicor_jni_names.h @ONLY)

@@ -33,7 +33,7 @@ set(VORN_JDK21 ${PROJECT_SOURCE_DIR}/build/jdk21 CACHE PATH
 set(VORN_JUNIT_PLATFORM_VERSION 1.11.4)
 
 # The JVMs: the configured JDK (17), the Java 21 runtime when fetched, and
-# the newest JDK found for the binding's Java 22+ classes.
+# the newest JDK found (binding.cmake).
 get_filename_component(jdk17_home ${Java_JAVAC_EXECUTABLE} REALPATH)
 get_filename_component(jdk17_home ${jdk17_home} DIRECTORY)
 get_filename_component(jdk17_home ${jdk17_home} DIRECTORY)
@@ -43,9 +43,9 @@ if(EXISTS ${VORN_JDK21}/bin/java)
 else()
   message(STATUS "Plugin tests: no Java 21 runtime in ${VORN_JDK21} (scripts/fetch-java21.sh); Java 21 is not tested")
 endif()
-if(ffm_jdk)
-  vorn_jdk_feature(${ffm_jdk} newest_feature)
-  list(APPEND plugin_jvms ${newest_feature} ${ffm_jdk}/bin/java)
+if(newer_jdk)
+  vorn_jdk_feature(${newer_jdk} newest_feature)
+  list(APPEND plugin_jvms ${newest_feature} ${newer_jdk}/bin/java)
 endif()
 
 set(plugin_dir ${CMAKE_CURRENT_SOURCE_DIR}/plugin-test)
@@ -61,6 +61,13 @@ add_test(NAME java_plugin_build
                  ${plugin_out} ${VORN_JUNIT_PLATFORM_VERSION})
 set_tests_properties(java_plugin_build PROPERTIES
   FIXTURES_SETUP vorn_plugin_jars PASS_REGULAR_EXPRESSION "plugin jars OK" TIMEOUT 900 RUN_SERIAL TRUE)
+
+# The binding's own relocated copy (binding.cmake), which the suite loads
+# beside the plugin's.
+set(relocated_option "")
+if(VORN_RELOCATED_JAR)
+  set(relocated_option -Dtest.relocated.jar=${VORN_RELOCATED_JAR})
+endif()
 
 set(jvm_list ${plugin_jvms})
 while(jvm_list)
@@ -78,25 +85,32 @@ while(jvm_list)
              COMMAND ${CMAKE_COMMAND} -E env LANG=C LC_ALL=C --unset=JAVA_TOOL_OPTIONS
                      XDG_CACHE_HOME=${plugin_out}/cache-${name}
                      --unset=VELLICOR_LIBRARY_PATH --unset=QUORVANE_LIBRARY_PATH --unset=VORN_LIBRARY_DIR
-                     ${java} --enable-native-access=ALL-UNNAMED ${charset_option}
-                     -Dtest.expected.backend=jni
+                     --unset=VORN_NATIVES_DIR
+                     ${java} --enable-native-access=ALL-UNNAMED -Xcheck:jni ${charset_option}
+                     -Dtest.expected.charset=US-ASCII
                      -Dtest.child.java=${java}
                      -Dtest.binding.jar=${shaded}
-                     -Dtest.binding.classpath=${shaded}
+                     ${relocated_option}
                      -Dtest.vellicor.lib=$<TARGET_FILE:vellicor_ffi>
                      -Dtest.quorvane.lib=$<TARGET_FILE:quorvane_ffi>
+                     -Dtest.glue.lib=$<TARGET_FILE:vorn_natives_jni>
+                     -Dtest.vellicor.header=${PROJECT_SOURCE_DIR}/vellicor-ffi/include/vellicor_ffi.h
+                     -Dtest.quorvane.header=${PROJECT_SOURCE_DIR}/quorvane-ffi/include/quorvane_ffi.h
+                     ${probe_option}
                      -Djava.io.tmpdir=${plugin_out}/tmp-${name}
                      -jar ${junit_console_jar} execute
                      --class-path ${shaded}
                      --select-package ${relocated_package}
                      --disable-banner --details=summary --fail-if-no-tests)
-    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED vorn_plugin_jars TIMEOUT 600)
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED vorn_plugin_jars TIMEOUT 600
+                         FAIL_REGULAR_EXPRESSION "WARNING in native method|FATAL ERROR in native method")
     file(MAKE_DIRECTORY ${plugin_out}/tmp-${name})
   endforeach()
 
   add_test(NAME java_plugin_reload_java${feature}
            COMMAND ${CMAKE_COMMAND} -E env --unset=JAVA_TOOL_OPTIONS
                    --unset=VELLICOR_LIBRARY_PATH --unset=QUORVANE_LIBRARY_PATH --unset=VORN_LIBRARY_DIR
+                   --unset=VORN_NATIVES_DIR
                    ${java} --enable-native-access=ALL-UNNAMED -Xmx256m -Xms256m -XX:+AlwaysPreTouch
                    -Djava.io.tmpdir=${plugin_out}/tmp-reload-java${feature}
                    -cp ${plugin_out}/checks ReloadCheck 50 ${published_jar_in_repo}
@@ -110,6 +124,7 @@ while(jvm_list)
   add_test(NAME java_plugin_safepoint_java${feature}
            COMMAND ${CMAKE_COMMAND} -E env --unset=JAVA_TOOL_OPTIONS
                    --unset=VELLICOR_LIBRARY_PATH --unset=QUORVANE_LIBRARY_PATH --unset=VORN_LIBRARY_DIR
+                   --unset=VORN_NATIVES_DIR
                    ${plugin_dir}/safepoint_check.sh ${java} ${published_jar_in_repo}:${plugin_out}/checks
                    ${plugin_out}/safepoint-java${feature}.log 4 10000000 1000000)
   set_tests_properties(java_plugin_safepoint_java${feature} PROPERTIES

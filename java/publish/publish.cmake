@@ -28,13 +28,9 @@ set(javadoc_jar ${publish_out}/${VORN_MAVEN_ARTIFACT}-javadoc.jar)
 set(javadoc_dir ${publish_out}/javadoc)
 set(sources_stage ${publish_out}/sources)
 
-# The sources jar holds what the classes were compiled from: the base
-# sources and, beside them, those of the classes for newer JVMs.
-set(all_binding_sources ${binding_sources} ${binding_sources22})
-set(javadoc_classpath "")
-if(VORN_HOST_JNA_JAR)
-  set(javadoc_classpath -cp ${VORN_HOST_JNA_JAR})
-endif()
+# The sources jar holds what the classes were compiled from: the API
+# sources and the native declarations generated from the headers.
+set(all_binding_sources ${binding_sources})
 
 add_custom_command(
   OUTPUT ${published_jar} ${sources_jar} ${javadoc_jar}
@@ -42,18 +38,18 @@ add_custom_command(
   # The published jar is the binding jar as built, with the module name and
   # version added to its manifest.
   COMMAND ${CMAKE_COMMAND} -E copy ${VORN_JAR} ${published_jar}
-  COMMAND ${jar_tool} --update --file ${published_jar} --manifest ${publish_out}/publish.mf
+  COMMAND ${Java_JAR_EXECUTABLE} --update --file ${published_jar} --manifest ${publish_out}/publish.mf
   COMMAND ${CMAKE_COMMAND} -E make_directory ${sources_stage}/io/vorn/natives
   COMMAND ${CMAKE_COMMAND} -E copy ${all_binding_sources} ${sources_stage}/io/vorn/natives/
-  COMMAND ${jar_tool} --create --file ${sources_jar} -C ${sources_stage} .
+  COMMAND ${Java_JAR_EXECUTABLE} --create --file ${sources_jar} -C ${sources_stage} .
   # The public API as a Java 17 plugin sees it; -quiet keeps the per-file
   # progress out of the build log.
   COMMAND ${javadoc_tool} -quiet --release 17 -encoding UTF-8 -docencoding UTF-8 -charset UTF-8
           -Xdoclint:all,-missing -Werror
           -doctitle "Vellicor and Quorvane native engines ${VORN_MAVEN_VERSION}"
-          ${javadoc_classpath} -d ${javadoc_dir} ${binding_sources}
-  COMMAND ${jar_tool} --create --file ${javadoc_jar} -C ${javadoc_dir} .
-  DEPENDS ${VORN_JAR} ${all_binding_sources} ${publish_out}/publish.mf
+          -d ${javadoc_dir} ${binding_sources}
+  COMMAND ${Java_JAR_EXECUTABLE} --create --file ${javadoc_jar} -C ${javadoc_dir} .
+  DEPENDS ${VORN_JAR} ${all_binding_sources} ${publish_out}/publish.mf vellicor_quorvane_jar
   COMMENT "Building the published jar, sources jar and javadoc jar"
   VERBATIM)
 

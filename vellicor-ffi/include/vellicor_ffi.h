@@ -213,7 +213,11 @@ VELLICOR_API uint64_t vellicor_get_dirty_block_count(void) VELLICOR_NOEXCEPT;
 /* `path` names an SQLite 3 database file, passed to SQLite unchanged: a
  * relative path is resolved against the process's current directory, a path
  * beginning with "file:" is an SQLite URI filename, and "" opens a private
- * temporary database that vanishes when the call returns. The blocks live in
+ * temporary database that vanishes when the call returns. Unlike other
+ * string arguments (convention 3), `path` need not be UTF-8: it is the file
+ * name as the operating system takes it, so on Linux and macOS any bytes
+ * (for example a name in a Latin-1 file-name encoding) reach open() as they
+ * are; on Windows SQLite reads it as UTF-8. The blocks live in
  * the table vellicor_blocks (world TEXT, x, y, z INTEGER, id TEXT, data TEXT,
  * primary key (world, x, y, z)). Each call opens its own connection and
  * closes it before returning; calls are not serialised inside the process,
@@ -231,7 +235,7 @@ VELLICOR_API uint64_t vellicor_get_dirty_block_count(void) VELLICOR_NOEXCEPT;
  * int32 range; its data is used when it is valid UTF-8 text, else "" (NULL
  * included). Returns the
  * number of rows loaded; -1, and the store unchanged (all or nothing), on
- * any failure: NULL path or one that is not valid UTF-8 (nothing touched),
+ * any failure: NULL path (nothing touched),
  * a file that cannot be opened or created or is not a database, a table
  * without those columns, the file locked for more than 5 s, a read error.
  * Threads: the rows are built by one helper thread, kept off the caller's
@@ -247,8 +251,8 @@ VELLICOR_API int64_t vellicor_load_sqlite_db(const char *path) VELLICOR_NOEXCEPT
  * changed again while the save ran, which stays marked for the next save.
  * With no marked key it returns 0 without opening or creating any file.
  * Returns -1, with the file as it was (rolled back) and every mark kept, on
- * any failure: NULL path or one that is not valid UTF-8 (nothing touched), a
- * file that cannot be opened or is not a database, no table vellicor_blocks
+ * any failure: NULL path (nothing touched), a file that cannot be opened or
+ * is not a database, no table vellicor_blocks
  * (a save never creates it), the file locked for more than 5 s, a write or
  * commit error. */
 VELLICOR_API int64_t vellicor_save_sqlite_db(const char *path) VELLICOR_NOEXCEPT;

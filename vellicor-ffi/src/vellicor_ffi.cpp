@@ -139,19 +139,19 @@ extern "C" uint64_t vellicor_get_dirty_block_count(void) noexcept {
 }
 
 // ---- SQLite database --------------------------------------------------------
-// The path is checked before the store is created: a bad path touches nothing.
+// The path is checked before the store is created: a NULL path touches
+// nothing. Its bytes are not checked as UTF-8: they are a file name, which
+// on POSIX systems may be in any encoding.
 
 extern "C" int64_t vellicor_load_sqlite_db(const char* path) noexcept {
-  const auto path_text = common::utf8_arg(path);
-  if (!path_text) return -1;
-  const DbResult result = storage_engine().load_sqlite_db(*path_text);
+  if (path == nullptr) return -1;
+  const DbResult result = storage_engine().load_sqlite_db(path);
   return result.ok() ? result.count : -1;
 }
 
 extern "C" int64_t vellicor_save_sqlite_db(const char* path) noexcept {
-  const auto path_text = common::utf8_arg(path);
-  if (!path_text) return -1;
-  const DbResult result = storage_engine().save_sqlite_db(*path_text);
+  if (path == nullptr) return -1;
+  const DbResult result = storage_engine().save_sqlite_db(path);
   return result.ok() ? result.count : -1;
 }
 

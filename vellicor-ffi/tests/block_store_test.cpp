@@ -60,11 +60,9 @@ const char* const kBadUtf8 = "w\xC3";  // truncated two-byte sequence
 TEST(BlockExports, BadArgumentsChangeNothing) {
   run_in_fresh_process(VELLICOR_FFI_PATH, [](const FreshLibrary& lib) {
     const Blocks v(lib);
-    // Paths are rejected before anything else happens.
+    // A NULL path is rejected before anything else happens.
     FRESH_CHECK(v.load(nullptr) == -1);
     FRESH_CHECK(v.save(nullptr) == -1);
-    FRESH_CHECK(v.load(kBadUtf8) == -1);
-    FRESH_CHECK(v.save(kBadUtf8) == -1);
 
     FRESH_CHECK(v.put("kept", 1, 2, 3, "id", "data") == 1);
     struct PutCase {
@@ -121,6 +119,27 @@ TEST(BlockExports, LoadCreatesMissingFileAndEmptyPathLoadsNothing) {
     FRESH_CHECK(v.count() == 0);
     // Nothing dirty: no file is opened, so none is created.
     FRESH_CHECK(v.save(missing_dir.c_str()) == 0);
+  });
+}
+
+// A path is a file name, not text: bytes that are not UTF-8 (a folder named
+// in a Latin-1 file-name encoding) open exactly the file they name.
+TEST(BlockExports, PathBytesNeedNotBeUtf8) {
+  TempDir dir;
+  const std::string folder = dir.file("Mis M\xE1quinas");
+  std::filesystem::create_directory(folder);
+  const std::string path = folder + "/bloques.db";
+  run_in_fresh_process(VELLICOR_FFI_PATH, [&](const FreshLibrary& lib) {
+    const Blocks v(lib);
+    FRESH_CHECK(v.load(path.c_str()) == 0);
+    FRESH_CHECK(v.put("latin1", 1, 1, 1, "vorn:x", "") == 1);
+    FRESH_CHECK(v.save(path.c_str()) == 1);
+  });
+  EXPECT_TRUE(std::filesystem::exists(path));
+  run_in_fresh_process(VELLICOR_FFI_PATH, [&](const FreshLibrary& lib) {
+    const Blocks v(lib);
+    FRESH_CHECK(v.load(path.c_str()) == 1);
+    FRESH_CHECK(v.id("latin1", 1, 1, 1) == "vorn:x");
   });
 }
 

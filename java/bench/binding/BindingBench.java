@@ -15,7 +15,7 @@ import java.util.concurrent.atomic.AtomicInteger;
 
 /**
  * Cost per call, from Java, of the calls a plugin makes often, through the
- * binding's back-end in this JVM (-Dvorn.natives.backend=jna|ffm), each beside
+ * binding (JNI) in this JVM, each beside
  * what a plugin would write in plain Java instead.
  *
  * <p>Each measurement warms both paths up for the JIT, then times a number of

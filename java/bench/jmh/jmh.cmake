@@ -14,8 +14,8 @@ get_filename_component(jmh_jdk17 ${Java_JAVAC_EXECUTABLE} REALPATH)
 get_filename_component(jmh_jdk17 ${jmh_jdk17} DIRECTORY)
 get_filename_component(jmh_jdk17 ${jmh_jdk17} DIRECTORY)
 set(jmh_javas ${jmh_jdk17}/bin/java)
-if(ffm_jdk)
-  list(APPEND jmh_javas ${ffm_jdk}/bin/java)
+if(newer_jdk)
+  list(APPEND jmh_javas ${newer_jdk}/bin/java)
 endif()
 add_custom_target(java_bench_jmh
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/bench/jmh/run_jmh.sh ${VORN_MAVEN} ${jmh_jdk17} ${VORN_MAVEN_LOCAL_REPO}

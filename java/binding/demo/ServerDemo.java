@@ -21,7 +21,7 @@ import java.util.function.Supplier;
  * with the time each step takes: the block database, block edits, an energy
  * network over a few ticks, the chat filter, the redstone clock guard, the
  * status message and the staff troll lines.
- * Usage: java -cp vellicor-quorvane.jar[:jna.jar]:. ServerDemo [world.db]
+ * Usage: java -cp vellicor-quorvane.jar:. ServerDemo [world.db]
  */
 public final class ServerDemo {
     private static final PrintStream OUT = new PrintStream(new FileOutputStream(FileDescriptor.out), true,

@@ -2,19 +2,26 @@ package io.vorn.natives;
 
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertNotSame;
+import static org.junit.jupiter.api.Assertions.assertNull;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.io.IOException;
+import java.lang.ref.WeakReference;
 import java.lang.reflect.Method;
 import java.net.URL;
 import java.net.URLClassLoader;
+import java.nio.charset.Charset;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.AccessDeniedException;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.nio.file.attribute.FileTime;
 import java.nio.file.attribute.PosixFilePermissions;
+import java.time.Duration;
+import java.time.Instant;
 import java.util.ArrayList;
 import java.util.HashMap;
 import java.util.List;
@@ -22,52 +29,63 @@ import java.util.Map;
 import java.util.Optional;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.CsvSource;
 
-/** Where the libraries come from, and loading them from several class loaders. */
+/** Where the natives come from, how they are checked, and loading them from several class loaders. */
 class LoaderTest {
     @TempDir
     Path dir;
 
     private static final Path VELLICOR_LIB = Path.of(System.getProperty("test.vellicor.lib"));
     private static final Path QUORVANE_LIB = Path.of(System.getProperty("test.quorvane.lib"));
+    private static final Path GLUE_LIB = Path.of(System.getProperty("test.glue.lib"));
 
     @Test
-    void theSuiteRunsWithAnAsciiDefaultCharset() {
-        // The suites run under LANG=C, so every non-ASCII round trip in them
-        // would break if a string crossed in the default charset.
-        assertEquals("US-ASCII", java.nio.charset.Charset.defaultCharset().name());
+    void theSuiteRunsWithTheDefaultCharsetItWasStartedWith() {
+        // LANG=C (US-ASCII) or a Latin-1 locale: any reliance on the default
+        // charset would break the non-ASCII round trips of the suites.
+        assertEquals(System.getProperty("test.expected.charset"), Charset.defaultCharset().name());
     }
 
     @Test
-    void backendIsTheOneThisJvmShouldPick() {
-        assertEquals(System.getProperty("test.expected.backend"), NativeLibraries.backend());
+    void loadedWithTheGlueOfThisBuild() {
+        assertTrue(NativeLibraries.isAvailable());
+        assertEquals(Optional.empty(), NativeLibraries.unavailableReason());
+        assertEquals("jni", NativeLibraries.backend());
+        assertEquals(GeneratedBuild.ID, NativeGlue.buildId());
+        assertEquals(NativeLibraries.buildId(), NativeGlue.buildId());
         assertEquals(Optional.of("xray"), Quorvane.blockedWord("XRAY"));
     }
 
     @Test
     void withoutSettingsTheJarCopyIsExtractedUnderTmpdirByHash() throws IOException {
-        Path vellicor = NativeLibraries.vellicorLibrary();
-        Path quorvane = NativeLibraries.quorvaneLibrary();
-        Path tmp = Path.of(System.getProperty("java.io.tmpdir")).toAbsolutePath();
-        for (Path p : List.of(vellicor, quorvane)) {
+        Path tmp = Path.of(System.getProperty("java.io.tmpdir")).toRealPath();
+        Map<Path, Path> built = Map.of(NativeLibraries.vellicorLibrary(), VELLICOR_LIB,
+                NativeLibraries.quorvaneLibrary(), QUORVANE_LIB, NativeLibraries.glueLibrary(), GLUE_LIB);
+        for (Map.Entry<Path, Path> e : built.entrySet()) {
+            Path p = e.getKey();
             assertEquals(tmp, p.getParent().getParent(), p.toString());
             assertTrue(p.getParent().getFileName().toString().matches("vorn-natives-[0-9a-f]{32}"), p.toString());
             assertEquals("rwx------", PosixFilePermissions.toString(Files.getPosixFilePermissions(p.getParent())));
+            assertArrayEquals(Files.readAllBytes(e.getValue()), Files.readAllBytes(p), p.toString());
         }
-        assertArrayEquals(Files.readAllBytes(VELLICOR_LIB), Files.readAllBytes(vellicor));
-        assertArrayEquals(Files.readAllBytes(QUORVANE_LIB), Files.readAllBytes(quorvane));
+        // The per-class-loader names of the glue are gone once loaded.
+        try (var entries = Files.list(NativeLibraries.glueLibrary().getParent())) {
+            assertEquals(List.of(), entries.filter(p -> p.getFileName().toString().startsWith("jni-")).toList());
+        }
     }
 
     @Test
     void extractionReusesAnIdenticalCopyAndReplacesADamagedOne() throws IOException {
         byte[] content = "library bytes".getBytes(StandardCharsets.UTF_8);
-        Path target = dir.resolve("vorn-natives-test");
-        Path file = NativeLibraries.extract(content, target, "libx.so");
-        long modified = Files.getLastModifiedTime(file).toMillis();
-        assertEquals(file, NativeLibraries.extract(content, target, "libx.so"));
-        assertEquals(modified, Files.getLastModifiedTime(file).toMillis());
+        Path target = Extraction.directory(dir, "test");
+        Path file = Extraction.write(target, "libx.so", content);
+        Files.setLastModifiedTime(file, FileTime.from(Instant.parse("2020-01-01T00:00:00Z")));
+        assertEquals(file, Extraction.write(target, "libx.so", content));
+        assertEquals(Instant.parse("2020-01-01T00:00:00Z"), Files.getLastModifiedTime(file).toInstant());
         Files.writeString(file, "truncated");
-        NativeLibraries.extract(content, target, "libx.so");
+        Extraction.write(target, "libx.so", content);
         assertArrayEquals(content, Files.readAllBytes(file));
         try (var entries = Files.list(target)) {
             assertEquals(1, entries.count(), "no temporary file left behind");
@@ -76,19 +94,63 @@ class LoaderTest {
 
     @Test
     void extractionRefusesADirectoryOthersCanWrite() throws IOException {
-        Path shared = dir.resolve("vorn-natives-shared");
+        Path shared = dir.resolve(Extraction.PREFIX + "shared");
         Files.createDirectory(shared);
         Files.setPosixFilePermissions(shared, PosixFilePermissions.fromString("rwxrwxrwx"));
-        assertThrows(AccessDeniedException.class, () -> NativeLibraries.extract(new byte[] {1}, shared, "libx.so"));
+        assertThrows(AccessDeniedException.class, () -> Extraction.directory(dir, "shared"));
+    }
+
+    /**
+     * Every directory on the way to the extraction directory: another user
+     * able to write into any of them (unless it is sticky) could swap what is
+     * loaded between the check and the load.
+     */
+    @ParameterizedTest
+    @CsvSource({
+        "rwxr-xr-x, rwxr-xr-x, false, true",
+        "rwxrwxrwx, rwxr-xr-x, false, false",   // the base itself
+        "rwxr-xr-x, rwxrwxrwx, false, false",   // its parent
+        "rwxrwxr-x, rwxr-xr-x, false, false",   // writable by the group
+        "rwxr-xr-x, rwxrwxrwx, true, true",     // a sticky parent, as /tmp
+    })
+    void everyDirectoryOnTheWayIsChecked(String baseMode, String parentMode, boolean parentSticky, boolean accepted)
+            throws Exception {
+        Path parent = Files.createDirectory(dir.resolve("parent"));
+        Path base = Files.createDirectory(parent.resolve("base"));
+        Files.setPosixFilePermissions(base, PosixFilePermissions.fromString(baseMode));
+        Files.setPosixFilePermissions(parent, PosixFilePermissions.fromString(parentMode));
+        if (parentSticky) {
+            assertEquals(0, new ProcessBuilder("chmod", "+t", parent.toString()).start().waitFor());
+        }
+        try {
+            if (accepted) {
+                Path target = Extraction.directory(base, "chain");
+                assertEquals(base.toRealPath().resolve(Extraction.PREFIX + "chain"), target);
+            } else {
+                AccessDeniedException e = assertThrows(AccessDeniedException.class,
+                        () -> Extraction.directory(base, "chain"));
+                assertTrue(e.getMessage().contains("writable by other users"), e.getMessage());
+            }
+        } finally {
+            Files.setPosixFilePermissions(parent, PosixFilePermissions.fromString("rwx------"));
+        }
+    }
+
+    @Test
+    void aSymlinkedBaseIsCheckedWhereItLeads() throws IOException {
+        Path open = Files.createDirectory(dir.resolve("open"));
+        Files.setPosixFilePermissions(open, PosixFilePermissions.fromString("rwxrwxrwx"));
+        Path link = Files.createSymbolicLink(dir.resolve("link"), open);
+        assertThrows(AccessDeniedException.class, () -> Extraction.directory(link, "via-link"));
     }
 
     // ---- child JVMs ------------------------------------------------------------------
 
     private static Map<String, String> probe(List<String> jvmOptions, Map<String, String> env) throws Exception {
-        return probe(jvmOptions, env, System.getProperty("test.binding.classpath"));
+        return probe(jvmOptions, env, System.getProperty("test.binding.jar"));
     }
 
-    private static Map<String, String> probe(List<String> jvmOptions, Map<String, String> env, String classpath)
+    static Map<String, String> probe(List<String> jvmOptions, Map<String, String> env, String classpath)
             throws Exception {
         String testClasses = Path.of(LoaderProbe.class.getProtectionDomain().getCodeSource().getLocation().toURI())
                 .toString();
@@ -102,7 +164,7 @@ class LoaderTest {
         command.add(LoaderProbe.class.getName());
         ProcessBuilder builder = new ProcessBuilder(command).redirectErrorStream(true);
         builder.environment().keySet().removeIf(k -> k.endsWith("_LIBRARY_PATH") || k.equals("VORN_LIBRARY_DIR")
-                || k.equals("XDG_CACHE_HOME"));
+                || k.equals("XDG_CACHE_HOME") || k.equals("VORN_NATIVES_DIR"));
         builder.environment().putAll(env);
         Process process = builder.start();
         String output = new String(process.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
@@ -146,7 +208,7 @@ class LoaderTest {
     }
 
     @Test
-    void anExplicitPathThatFailsIsReportedWithoutFallback() throws Exception {
+    void anExplicitPathThatFailsIsTheReasonGiven() throws Exception {
         Path missing = dir.resolve("nowhere").resolve("libvellicor_ffi.so");
         Map<String, String> r = probe(List.of("-Dvellicor.library.path=" + missing, "-Djava.io.tmpdir=" + dir),
                 Map.of());
@@ -154,64 +216,121 @@ class LoaderTest {
     }
 
     @Test
-    void theJnaBackEndWithoutJnaSaysWhatIsMissing() throws Exception {
-        Map<String, String> r = probe(List.of("-Dvorn.natives.backend=jna", "-Djava.io.tmpdir=" + dir), Map.of(),
-                System.getProperty("test.binding.jar"));
-        assertEquals("the JNA back-end needs JNA (jna.jar) on the class path", r.get("error"), r.get("output"));
+    void aLibraryOfAnotherBuildIsRefused() throws Exception {
+        // Any library lacking an export of this build's headers.
+        Map<String, String> r = probe(List.of("-Dvellicor.library.path=" + QUORVANE_LIB, "-Djava.io.tmpdir=" + dir),
+                Map.of());
+        assertTrue(r.getOrDefault("error", "").contains("has no export vellicor_"), r.get("output"));
+        assertTrue(r.get("error").contains("not of this build"), r.get("output"));
+    }
+
+    @Test
+    void noNativesForThisMachineNamesOsCpuAndCLibrary() throws Exception {
+        Map<String, String> r = probe(List.of("-Dos.arch=sparcv9", "-Djava.io.tmpdir=" + dir), Map.of());
+        String error = r.getOrDefault("error", "");
+        assertTrue(error.contains("no natives for this machine"), r.get("output"));
+        assertTrue(error.contains("OS Linux") && error.contains("CPU sparcv9") && error.contains("C library glibc")
+                && error.contains("natives/linux-sparcv9/"), r.get("output"));
+    }
+
+    @Test
+    void theConfiguredDirectoryIsUsedAloneAndStaleCopiesGo() throws Exception {
+        Path natives = Files.createDirectory(dir.resolve("natives-home"));
+        Path stale = Files.createDirectory(natives.resolve(Extraction.PREFIX + "0ld"));
+        Files.writeString(stale.resolve("libvellicor_ffi.so"), "old build");
+        Files.setLastModifiedTime(stale, FileTime.from(Instant.now().minus(Duration.ofHours(2))));
+        Path recent = Files.createDirectory(natives.resolve(Extraction.PREFIX + "recent"));
+        Path unusableTmp = Files.writeString(dir.resolve("not-a-dir"), "x").resolve("tmp");
+        Map<String, String> r = probe(List.of("-Djava.io.tmpdir=" + unusableTmp, "-Dvorn.natives.debug=true"),
+                Map.of("VORN_NATIVES_DIR", natives.toString()));
+        assertEquals("ok", r.get("calls"), r.get("output"));
+        assertTrue(r.get("vellicor").startsWith(natives.toRealPath() + "/" + Extraction.PREFIX), r.get("output"));
+        assertFalse(Files.exists(stale), "a copy of another build unused for hours is removed");
+        assertTrue(Files.exists(recent), "a copy another JVM may be using stays");
+        // The debug setting says where each file was loaded from.
+        assertTrue(r.get("output").contains("[vorn-natives] libvellicor_ffi loaded from " + r.get("vellicor")),
+                r.get("output"));
+        assertTrue(r.get("output").contains("[vorn-natives] JNI glue loaded from "), r.get("output"));
+
+        // Set but unusable: no fallback to the temporary or the cache directory.
+        Path open = Files.createDirectory(dir.resolve("open"));
+        Files.setPosixFilePermissions(open, PosixFilePermissions.fromString("rwxrwxrwx"));
+        r = probe(List.of("-Djava.io.tmpdir=" + dir), Map.of("VORN_NATIVES_DIR", open.toString(),
+                "XDG_CACHE_HOME", dir.resolve("cache").toString()));
+        assertTrue(r.getOrDefault("error", "").contains("writable by other users"), r.get("output"));
     }
 
     @Test
     void unusableTmpdirFallsBackToTheUserCache() throws Exception {
-        // A temporary directory below a regular file can never be created.
         Path file = Files.writeString(dir.resolve("not-a-dir"), "x");
         Path cache = dir.resolve("cache");
         Map<String, String> r = probe(List.of("-Djava.io.tmpdir=" + file.resolve("tmp")),
                 Map.of("XDG_CACHE_HOME", cache.toString()));
         assertEquals("ok", r.get("calls"), r.get("output"));
         assertTrue(r.get("vellicor").startsWith(cache + "/vorn-natives-"), r.get("output"));
-        assertTrue(r.get("quorvane").startsWith(cache + "/vorn-natives-"), r.get("output"));
+        assertTrue(r.get("glue").startsWith(cache + "/vorn-natives-"), r.get("output"));
     }
 
-    // ---- two class loaders ------------------------------------------------------------
+    // ---- several class loaders ------------------------------------------------------------
+
+    private static Object call(ClassLoader loader, String className, String method, Class<?>[] types, Object... args)
+            throws Exception {
+        Method m = loader.loadClass(className).getMethod(method, types);
+        return m.invoke(null, args);
+    }
 
     @Test
-    void twoPluginClassLoadersShareOneLoadedLibrary() throws Exception {
-        // Like two plugins that each shade the binding: its classes are loaded
-        // twice; JNA, when used, comes from the server (a shared parent), as a
-        // JVM can bind JNA's own JNI library to one class loader only.
+    void pluginClassLoadersShareOneStateAndAreCollected() throws Exception {
+        // Like plugins that each shade the binding, loaded side by side and
+        // reloaded: each class loader loads the glue under its own name.
         URL bindingJar = Path.of(System.getProperty("test.binding.jar")).toUri().toURL();
-        ClassLoader testLoader = LoaderTest.class.getClassLoader();
-        ClassLoader serverLoader = new ClassLoader(ClassLoader.getPlatformClassLoader()) {
-            @Override
-            protected Class<?> findClass(String name) throws ClassNotFoundException {
-                if (name.startsWith("com.sun.jna.")) {
-                    return testLoader.loadClass(name);
-                }
-                throw new ClassNotFoundException(name);
-            }
+        Class<?>[] put = {String.class, int.class, int.class, int.class, String.class, String.class};
+        Class<?>[] get = {String.class, int.class, int.class, int.class};
+        List<WeakReference<ClassLoader>> dropped = new ArrayList<>();
+        for (int round = 0; round < 3; round++) {
+            URLClassLoader a = new URLClassLoader(new URL[] {bindingJar}, ClassLoader.getPlatformClassLoader());
+            URLClassLoader b = new URLClassLoader(new URL[] {bindingJar}, ClassLoader.getPlatformClassLoader());
+            assertNotSame(a.loadClass("io.vorn.natives.Vellicor"), b.loadClass("io.vorn.natives.Vellicor"));
+            assertEquals(true, call(a, "io.vorn.natives.Vellicor", "putBlock", put,
+                    "compartido", round, 9, 9, "vorn:a", "de A, leído por B " + round));
+            assertEquals(Optional.of("de A, leído por B " + round),
+                    call(b, "io.vorn.natives.Vellicor", "blockData", get, "compartido", round, 9, 9));
+            // And this test's own copy of the classes, a third loader.
+            assertEquals(Optional.of("de A, leído por B " + round), Vellicor.blockData("compartido", round, 9, 9));
+            assertEquals(Optional.of("dupe"), call(b, "io.vorn.natives.Quorvane", "blockedWord",
+                    new Class<?>[] {String.class}, "DUPE"));
+            dropped.add(new WeakReference<>(a));
+            dropped.add(new WeakReference<>(b));
+            a.close();
+            b.close();
+        }
+        for (int i = 0; i < 50 && dropped.stream().anyMatch(r -> r.get() != null); i++) {
+            System.gc();
+            Thread.sleep(20);
+        }
+        for (WeakReference<ClassLoader> r : dropped) {
+            assertNull(r.get(), "a dropped class loader of the binding was not collected");
+        }
+        // The state outlives every loader that made it.
+        assertEquals(Optional.of("de A, leído por B 0"), Vellicor.blockData("compartido", 0, 9, 9));
+        for (int round = 0; round < 3; round++) {
+            assertTrue(Vellicor.removeBlock("compartido", round, 9, 9));
+        }
+    }
 
-            @Override
-            protected URL findResource(String name) {
-                return name.startsWith("com/sun/jna/") ? testLoader.getResource(name) : null;
-            }
-        };
-        try (URLClassLoader pluginA = new URLClassLoader(new URL[] {bindingJar}, serverLoader);
-                URLClassLoader pluginB = new URLClassLoader(new URL[] {bindingJar}, serverLoader)) {
-            Class<?> vellicorA = pluginA.loadClass("io.vorn.natives.Vellicor");
-            Class<?> vellicorB = pluginB.loadClass("io.vorn.natives.Vellicor");
-            assertNotSame(vellicorA, vellicorB);
-            Method put = vellicorA.getMethod("putBlock", String.class, int.class, int.class, int.class, String.class,
-                    String.class);
-            Method data = vellicorB.getMethod("blockData", String.class, int.class, int.class, int.class);
-            assertEquals(true, put.invoke(null, "compartido", 9, 9, 9, "vorn:a", "de A, leído por B"));
-            assertEquals(Optional.of("de A, leído por B"), data.invoke(null, "compartido", 9, 9, 9));
-            // And with this test's own copy of the classes, a third loader.
-            assertEquals(Optional.of("de A, leído por B"), Vellicor.blockData("compartido", 9, 9, 9));
-            for (URLClassLoader plugin : List.of(pluginA, pluginB)) {
-                Method word = plugin.loadClass("io.vorn.natives.Quorvane").getMethod("blockedWord", String.class);
-                assertEquals(Optional.of("dupe"), word.invoke(null, "DUPE"));
-            }
-            Vellicor.removeBlock("compartido", 9, 9, 9);
+    @Test
+    void aRelocatedCopyBindsUnderItsOwnName() throws Exception {
+        // The binding compiled into another package, as a shading plugin
+        // relocates it; same natives.
+        String relocated = System.getProperty("test.relocated.jar");
+        org.junit.jupiter.api.Assumptions.assumeTrue(relocated != null, "no relocated jar built");
+        try (URLClassLoader plugin = new URLClassLoader(new URL[] {Path.of(relocated).toUri().toURL()},
+                ClassLoader.getPlatformClassLoader())) {
+            String vellicor = "shaded.plugin.io.vorn.natives.Vellicor";
+            Vellicor.putBlock("reubicado", 1, 1, 1, "vorn:r", "visto desde la copia");
+            assertEquals(Optional.of("visto desde la copia"), call(plugin, vellicor, "blockData",
+                    new Class<?>[] {String.class, int.class, int.class, int.class}, "reubicado", 1, 1, 1));
+            Vellicor.removeBlock("reubicado", 1, 1, 1);
         }
     }
 }

@@ -11,7 +11,7 @@ import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.CsvSource;
 
-/** Every method of Quorvane through the back-end this JVM picked. */
+/** Every method of Quorvane. */
 class QuorvaneTest {
     @ParameterizedTest
     @CsvSource(delimiter = '|', nullValues = "-", value = {

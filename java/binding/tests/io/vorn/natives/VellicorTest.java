@@ -9,14 +9,13 @@ import java.io.IOException;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.Optional;
-import org.junit.jupiter.api.Assumptions;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.CsvSource;
 
 /**
- * Every method of Vellicor through the back-end this JVM picked. The store,
+ * Every method of Vellicor. The store,
  * the energy network and the tick counter live as long as the JVM, so each
  * test uses its own world name or coordinates and checks differences.
  */
@@ -148,30 +147,15 @@ class VellicorTest {
         TickResult second = Vellicor.executeTickCycle();
         assertEquals(first.tickIndex() + 1, second.tickIndex());
         assertEquals(Vellicor.totalBlockCount(), second.machinesTicked());
-        boolean emptyNetwork;
-        try {
-            emptyNetwork = Vellicor.energyNodeCount() == 0;
-        } catch (LinkageError e) {
-            emptyNetwork = true; // a library without the energy exports cannot hold nodes
-        }
-        if (emptyNetwork) {
+        if (Vellicor.energyNodeCount() == 0) {
             assertEquals(0, Vellicor.lastGeneratedEnergy());
             assertEquals(0, Vellicor.lastUnmetDemand());
             assertEquals(0, Vellicor.lastWastedEnergy());
         }
     }
 
-    private static void assumeEnergyExports() {
-        try {
-            Vellicor.energyNodeCount();
-        } catch (LinkageError e) {
-            Assumptions.assumeTrue(false, "this library has no energy exports: " + e);
-        }
-    }
-
     @Test
     void energyNodesAndTheirReport() {
-        assumeEnergyExports();
         int x = 7_000_001;
         long nodes = Vellicor.energyNodeCount();
         assertFalse(Vellicor.setGenerator(x, 0, 0, 100));
@@ -204,7 +188,6 @@ class VellicorTest {
 
     @Test
     void unsignedAmountsSurviveTheCrossing() {
-        assumeEnergyExports();
         long max = -1L; // 2^64 - 1
         Vellicor.setCapacitor(7_000_002, 0, 0, max, max - 1);
         assertEquals(Optional.of(new EnergyNode(EnergyNodeKind.CAPACITOR, max, max - 1)),
