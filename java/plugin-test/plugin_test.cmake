@@ -8,7 +8,8 @@
 #  - java_plugin_reload_java<N>: 50 reloads in fresh class loaders, and two
 #    relocated copies sharing one state (checks/ReloadCheck.java);
 #  - java_plugin_safepoint_java<N>: the longest time to reach a safepoint
-#    while 4 threads put 10,000,000 blocks under System.gc() every 10 ms.
+#    while 4 threads put 10,000,000 blocks under System.gc() every 10 ms,
+#    beside the same threads in plain Java (safepoint_check.sh).
 # Maven fetches its plugins and JUnit once from Maven Central into
 # build/m2 (shared by the presets) and works offline after that.
 # Development builds of this machine only: the sanitizer builds cannot load
@@ -69,6 +70,13 @@ if(VORN_RELOCATED_JAR)
   set(relocated_option -Dtest.relocated.jar=${VORN_RELOCATED_JAR})
 endif()
 
+# Two suites are tied to the binding's own package by design and run in the
+# plain suites only: DeclarationsTest compares the headers with the
+# generated classes named io.vorn.natives.* (what it checks is fixed at build
+# time, before any shading), and IsolationTest's probe library binds its
+# native method by the JNI name of the unrelocated class.
+set(unshaded_only_suites ".*\\.(DeclarationsTest|IsolationTest)")
+
 set(jvm_list ${plugin_jvms})
 while(jvm_list)
   list(POP_FRONT jvm_list feature java)
@@ -101,6 +109,7 @@ while(jvm_list)
                      -jar ${junit_console_jar} execute
                      --class-path ${shaded}
                      --select-package ${relocated_package}
+                     --exclude-classname ${unshaded_only_suites}
                      --disable-banner --details=summary --fail-if-no-tests)
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED vorn_plugin_jars TIMEOUT 600
                          FAIL_REGULAR_EXPRESSION "WARNING in native method|FATAL ERROR in native method")
@@ -126,7 +135,8 @@ while(jvm_list)
                    --unset=VELLICOR_LIBRARY_PATH --unset=QUORVANE_LIBRARY_PATH --unset=VORN_LIBRARY_DIR
                    --unset=VORN_NATIVES_DIR
                    ${plugin_dir}/safepoint_check.sh ${java} ${published_jar_in_repo}:${plugin_out}/checks
-                   ${plugin_out}/safepoint-java${feature}.log 4 10000000 1000000)
+                   ${plugin_out}/safepoint-java${feature} 4 10000000 1000000)
   set_tests_properties(java_plugin_safepoint_java${feature} PROPERTIES
-    FIXTURES_REQUIRED vorn_plugin_jars RUN_SERIAL TRUE TIMEOUT 900)
+    FIXTURES_REQUIRED vorn_plugin_jars RUN_SERIAL TRUE TIMEOUT 900 SKIP_RETURN_CODE 77
+    PASS_REGULAR_EXPRESSION "safepoint check passed")
 endwhile()

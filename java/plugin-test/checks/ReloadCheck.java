@@ -29,7 +29,7 @@ public final class ReloadCheck {
     private ReloadCheck() {}
 
     /** Growth of resident memory allowed between the warm-up and the last cycle. */
-    private static final long RSS_GROWTH_LIMIT_KB = 24 * 1024;
+    private static final long RSS_GROWTH_LIMIT_KB = 12 * 1024;
     private static final int WARM_UP_CYCLES = 10;
     private static final String BINDING = "io.vorn.natives";
     private static final String WORLD = "reload";
