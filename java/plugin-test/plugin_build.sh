@@ -49,6 +49,10 @@ for jar in plugin-multi-release plugin-plain; do
   unrelocated=$(grep -c '^META-INF/versions/[0-9]*/io/vorn/' <<<"$listing" || true)
   echo "$jar.jar: $(grep -c '\.class$' <<<"$listing") classes, $versioned under META-INF/versions" \
        "($unrelocated of them not relocated)"
+  # The plugin's own code, run from the shaded jar alone.
+  run=$("$java_home/bin/java" -Djava.io.tmpdir="$out/maven" -cp "$out/maven/$jar.jar" org.example.plugin.ExamplePlugin 2>&1 || true)
+  grep -q '^binding package=org.example.plugin.libs.vorn$' <<<"$run" && grep -q '^calls=ok$' <<<"$run" ||
+    fail "$jar.jar: the plugin's calls through its relocated copy failed: $run"
 done
 # The published jar itself must be as plain: nothing of JNA inside.
 "$jar_tool" --list --file "$binding_jar" | grep -q '^com/sun/jna/' && fail "the published jar holds JNA classes"
