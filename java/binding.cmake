@@ -229,6 +229,15 @@ if(newer_jdk)
             ${newer_jdk}/bin/java --enable-native-access=ALL-UNNAMED
             -cp ${VORN_JAR}:${bench_classes} io.vorn.natives.bench.BindingBench)
 endif()
+# cmake --build --preset release --target java_bench_binding_hot
+set(hot_runs COMMAND ${CMAKE_COMMAND} -E env LANG=C LC_ALL=C ${Java_JAVA_EXECUTABLE} --enable-native-access=ALL-UNNAMED
+              -cp ${VORN_JAR}:${bench_classes} io.vorn.natives.bench.HotCallsBench)
+if(newer_jdk)
+  list(APPEND hot_runs COMMAND ${CMAKE_COMMAND} -E env LANG=C LC_ALL=C ${newer_jdk}/bin/java
+       --enable-native-access=ALL-UNNAMED -cp ${VORN_JAR}:${bench_classes} io.vorn.natives.bench.HotCallsBench)
+endif()
+add_custom_target(java_bench_binding_hot ${hot_runs} DEPENDS java_bench_binding_classes USES_TERMINAL VERBATIM)
+
 add_custom_target(java_bench_binding
   ${bench_runs}
   DEPENDS java_bench_binding_classes

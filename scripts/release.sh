@@ -39,7 +39,7 @@ for arch in "${archs[@]}"; do
     rm -rf "$out/natives-aarch64"
     mkdir -p "$out/natives-aarch64/natives/linux-aarch64"
     cp "build/$preset"/vellicor-ffi/libvellicor_ffi.so "build/$preset"/quorvane-ffi/libquorvane_ffi.so \
-      "$out/natives-aarch64/natives/linux-aarch64/"
+      "build/$preset"/java/glue/libvorn_natives_jni.so "$out/natives-aarch64/natives/linux-aarch64/"
   fi
 done
 
@@ -48,7 +48,7 @@ if [[ -f "$jar" ]]; then
   mkdir -p "$stage/java"
   cp "$jar" "$stage/java/"
   for arch in x86_64 aarch64; do
-    for lib in libvellicor_ffi.so libquorvane_ffi.so; do
+    for lib in libvellicor_ffi.so libquorvane_ffi.so libvorn_natives_jni.so; do
       jar --list --file "$jar" | grep -qx "natives/linux-$arch/$lib" ||
         { echo "the jar lacks natives/linux-$arch/$lib" >&2; exit 1; }
     done

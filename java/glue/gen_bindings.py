@@ -126,7 +126,8 @@ class Binding:
 
     def __init__(self, export):
         self.export = export
-        self.java_params = []   # (java type, name)
+        self.java_params = []   # (java type, name) of the method the binding calls
+        self.native_params = []  # (java type, name) of its native method, lengths added
         self.jni_params = []    # (jni type, name)
         self.descriptor = ""
         self.prelude = []       # glue statements before the call
@@ -138,6 +139,7 @@ class Binding:
 
     def add(self, java, jni, desc, name):
         self.java_params.append((java, name))
+        self.native_params.append((java, name))
         self.jni_params.append((jni, name))
         self.descriptor += desc
 
@@ -159,15 +161,23 @@ class Binding:
                     self.prelude.append(f"const ByteArg arg_{p.name}(env, {p.name}, \"{p.name}\");")
                 else:
                     self.add("String", "jstring", "Ljava/lang/String;", p.name)
+                    # The char count travels with the string: one JNI call
+                    # (GetStringLength) fewer per string.
+                    self.jni_params.append(("jint", f"{p.name}_length"))
+                    self.native_params.append(("int", f"{p.name}_length"))
+                    self.descriptor += "I"
                     self.prelude.append(
-                        f"const StringArg arg_{p.name}(env, {p.name}, StringPolicy::k{policy.capitalize()}, "
-                        f"\"{p.name}\");")
+                        f"const StringArg arg_{p.name}(env, {p.name}, {p.name}_length, "
+                        f"StringPolicy::k{policy.capitalize()}, \"{p.name}\");")
                 self.prelude.append(f"if (!arg_{p.name}.ok()) return {self.failure_value()};")
                 self.args.append(f"arg_{p.name}.c_str()")
             elif p.pointer and p.const and p.type == "int32_t" and i + 1 < len(params) \
                     and params[i + 1].type == "size_t" and not params[i + 1].pointer:
                 self.add("int[]", "jintArray", "[I", p.name)
-                self.prelude.append(f"const IntArrayArg arg_{p.name}(env, {p.name});")
+                self.jni_params.append(("jint", f"{p.name}_length"))
+                self.native_params.append(("int", f"{p.name}_length"))
+                self.descriptor += "I"
+                self.prelude.append(f"const IntArrayArg arg_{p.name}(env, {p.name}, {p.name}_length);")
                 self.prelude.append(f"if (!arg_{p.name}.ok()) return {self.failure_value()};")
                 self.args.append(f"arg_{p.name}.data()")
                 self.args.append(f"arg_{p.name}.size()")
@@ -357,8 +367,21 @@ def main():
                 what = b.out_struct or ", ".join(local[4:] for _, local in b.outs)
                 note = f"    /** out: at least {b.out_count()} elements, receiving {what}"
                 note += " when the call returns nonzero. */\n" if b.outs else ". */\n"
-            methods.append(f"{note}    static native {b.java_ret} {e.name}({jparams});\n")
-            table_entries.append(f"    {{const_cast<char*>(\"{e.name}\"), const_cast<char*>(\"{b.descriptor}\"), "
+            if b.native_params == b.java_params:
+                methods.append(f"{note}    static native {b.java_ret} {e.name}({jparams});\n")
+            else:
+                java_types = dict((n, t) for t, n in b.java_params)
+                call_args = ", ".join(
+                    (f"{n[:-7]} == null ? 0 : {n[:-7]}.length" + ("" if java_types[n[:-7]] == "int[]" else "()"))
+                    if n.endswith("_length") else n
+                    for _, n in b.native_params)
+                nparams = ", ".join(f"{t} {n}" for t, n in b.native_params)
+                ret = "" if b.java_ret == "void" else "return "
+                methods.append(f"{note}    static {b.java_ret} {e.name}({jparams}) {{\n"
+                               f"        {ret}{e.name}0({call_args});\n    }}\n\n"
+                               f"    private static native {b.java_ret} {e.name}0({nparams});\n")
+            native_name = e.name if b.native_params == b.java_params else e.name + "0"
+            table_entries.append(f"    {{const_cast<char*>(\"{native_name}\"), const_cast<char*>(\"{b.descriptor}\"), "
                                  f"reinterpret_cast<void*>(&glue_{e.name})}},")
         glue.append(f"const JNINativeMethod k{cls}Methods[] = {{")
         glue += table_entries

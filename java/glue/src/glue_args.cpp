@@ -21,13 +21,14 @@ void throw_out_of_memory(JNIEnv* env) noexcept {
 
 }  // namespace
 
-StringArg::StringArg(JNIEnv* env, jstring s, StringPolicy policy, const char* name) noexcept {
+StringArg::StringArg(JNIEnv* env, jstring s, jint length, StringPolicy policy, const char* name) noexcept {
   if (s == nullptr) {
     ok_ = true;
     return;
   }
   const JNINativeInterface_& jni = *env->functions;
-  const size_t n = static_cast<size_t>(jni.GetStringLength(env, s));
+  if (length < 0) length = 0;  // GetStringRegion checks the length against the string
+  const size_t n = static_cast<size_t>(length);
   uint16_t* units = units_;
   char* out = inline_;
   if (n > kInlineUnits) {
@@ -41,6 +42,7 @@ StringArg::StringArg(JNIEnv* env, jstring s, StringPolicy policy, const char* na
     out = reinterpret_cast<char*>(units + n);
   }
   jni.GetStringRegion(env, s, 0, static_cast<jsize>(n), reinterpret_cast<jchar*>(units));
+  if (jni.ExceptionCheck(env)) return;
   const Utf8Result r = utf16_to_utf8(units, n, out, policy);
   if (r.fault != Utf16Fault::kNone) {
     char message[160];
@@ -85,13 +87,14 @@ ByteArg::ByteArg(JNIEnv* env, jbyteArray bytes, const char* name) noexcept {
 
 ByteArg::~ByteArg() { std::free(heap_); }
 
-IntArrayArg::IntArrayArg(JNIEnv* env, jintArray array) noexcept {
+IntArrayArg::IntArrayArg(JNIEnv* env, jintArray array, jint length) noexcept {
   if (array == nullptr) {
     ok_ = true;
     return;
   }
   const JNINativeInterface_& jni = *env->functions;
-  const size_t n = static_cast<size_t>(jni.GetArrayLength(env, array));
+  if (length < 0) length = 0;  // GetIntArrayRegion checks the length against the array
+  const size_t n = static_cast<size_t>(length);
   int32_t* out = inline_;
   if (n > kInline) {
     heap_ = static_cast<int32_t*>(std::malloc(n * sizeof(int32_t)));
@@ -103,6 +106,7 @@ IntArrayArg::IntArrayArg(JNIEnv* env, jintArray array) noexcept {
   }
   static_assert(sizeof(jint) == sizeof(int32_t));
   jni.GetIntArrayRegion(env, array, 0, static_cast<jsize>(n), reinterpret_cast<jint*>(out));
+  if (jni.ExceptionCheck(env)) return;
   data_ = out;
   size_ = n;
   ok_ = true;

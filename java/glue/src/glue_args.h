@@ -1,5 +1,7 @@
 // Arguments and results of the glue's JNI functions: Java strings read with
-// one GetStringRegion and converted to UTF-8 here, file names and int arrays
+// one GetStringRegion (their length comes with them from Java, since every
+// call back into the JVM costs as much as a short conversion) and converted
+// to UTF-8 here, file names and int arrays
 // copied out with one Get*ArrayRegion, C strings returned as Java strings and
 // released. Nothing pins the Java heap: no critical region is ever opened,
 // so a call that waits on a lock or a file never holds up the JVM's
@@ -23,7 +25,8 @@ void throw_new(JNIEnv* env, const char* class_name, const char* message) noexcep
 
 class StringArg {
  public:
-  StringArg(JNIEnv* env, jstring s, StringPolicy policy, const char* name) noexcept;
+  // length: the string's char count, passed from Java with it.
+  StringArg(JNIEnv* env, jstring s, jint length, StringPolicy policy, const char* name) noexcept;
   ~StringArg();
   StringArg(const StringArg&) = delete;
   StringArg& operator=(const StringArg&) = delete;
@@ -62,7 +65,8 @@ class ByteArg {
 
 class IntArrayArg {
  public:
-  IntArrayArg(JNIEnv* env, jintArray array) noexcept;
+  // length: the array's length, passed from Java with it.
+  IntArrayArg(JNIEnv* env, jintArray array, jint length) noexcept;
   ~IntArrayArg();
   IntArrayArg(const IntArrayArg&) = delete;
   IntArrayArg& operator=(const IntArrayArg&) = delete;

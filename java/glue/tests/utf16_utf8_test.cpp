@@ -24,7 +24,9 @@ struct Case {
 std::string convert(const std::u16string& in, StringPolicy policy, vorn_glue::Utf8Result* result) {
   std::vector<char> out(vorn_glue::utf8_capacity(in.size()), '\x7f');
   *result = vorn_glue::utf16_to_utf8(reinterpret_cast<const uint16_t*>(in.data()), in.size(), out.data(), policy);
-  return std::string(out.data());
+  if (result->fault != Utf16Fault::kNone) return "";  // nothing usable was written
+  EXPECT_EQ(out[result->length], '\0') << "terminated";
+  return std::string(out.data(), result->length);
 }
 
 TEST(Utf16ToUtf8, CasesForEachPolicy) {

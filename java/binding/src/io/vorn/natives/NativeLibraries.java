@@ -262,6 +262,10 @@ public final class NativeLibraries {
                 System.setProperty(GLUE_PACKAGE_PROPERTY, NativeLibraries.class.getPackageName());
                 try {
                     System.load(name.toString());
+                } catch (UnsatisfiedLinkError e) {
+                    // Also what a JNI_OnLoad that could not bind the classes gives.
+                    throw failure("cannot load the JNI glue " + glue + " for the classes of "
+                            + NativeLibraries.class.getPackageName() + ": " + e.getMessage(), e);
                 } finally {
                     if (previous == null) {
                         System.clearProperty(GLUE_PACKAGE_PROPERTY);

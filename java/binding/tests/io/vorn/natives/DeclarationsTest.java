@@ -89,11 +89,23 @@ class DeclarationsTest {
         assertTrue(fromHeader.size() >= 5, "the header was read: " + fromHeader);
         Map<String, String> fromJava = new TreeMap<>();
         List<String> notNative = new ArrayList<>();
-        for (Method method : Class.forName(className).getDeclaredMethods()) {
-            if (Modifier.isNative(method.getModifiers()) && Modifier.isStatic(method.getModifiers())) {
-                fromJava.put(method.getName(), declared(method));
-            } else {
+        // A method taking a string is a Java method passing each string's
+        // length on to its native twin, <name>0; any other is native itself.
+        Class<?> type = Class.forName(className);
+        for (Method method : type.getDeclaredMethods()) {
+            boolean isNative = Modifier.isNative(method.getModifiers());
+            if (!Modifier.isStatic(method.getModifiers())) {
                 notNative.add(method.getName());
+            } else if (!isNative) {
+                boolean twin = Arrays.stream(type.getDeclaredMethods()).anyMatch(
+                        n -> n.getName().equals(method.getName() + "0") && Modifier.isNative(n.getModifiers()));
+                if (twin) {
+                    fromJava.put(method.getName(), declared(method));
+                } else {
+                    notNative.add(method.getName());
+                }
+            } else if (!method.getName().endsWith("0")) {
+                fromJava.put(method.getName(), declared(method));
             }
         }
         assertEquals(List.of(), notNative);

@@ -299,6 +299,13 @@ class LoaderTest {
             assertEquals(Optional.of("de A, leído por B " + round), Vellicor.blockData("compartido", round, 9, 9));
             assertEquals(Optional.of("dupe"), call(b, "io.vorn.natives.Quorvane", "blockedWord",
                     new Class<?>[] {String.class}, "DUPE"));
+            // The JNI classes' own functions, from any class loader.
+            Class<?>[] price = {double.class, double.class, double.class, double.class, double.class, double.class,
+                double.class, double.class, long.class};
+            for (ClassLoader plugin : List.of(a, b)) {
+                assertEquals(155.0, call(plugin, "io.vorn.natives.Vellicor", "marketPrice", price,
+                        100.0, 10.0, 1.0, 0.5, 2.0, 0.01, 1.5, 1.0, 0L));
+            }
             dropped.add(new WeakReference<>(a));
             dropped.add(new WeakReference<>(b));
             a.close();
