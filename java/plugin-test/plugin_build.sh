@@ -17,16 +17,15 @@ started=$SECONDS
 # the copy of the binding from an earlier build is dropped first.
 rm -rf "$m2/io/vorn"
 mkdir -p "$m2" "$out"
-# Online the first time; when Maven Central cannot be reached, whatever the
-# local repository already holds still builds the project.
+# Every plugin and dependency version is pinned, so once the local
+# repository holds them Maven asks Maven Central for nothing (checked with
+# Central unreachable); -o would not do, since offline Maven also refuses the
+# binding's file:// repository.
 mvn_args=(-B -ntp -q -f "$here/pom.xml" -Dmaven.repo.local="$m2"
           -Dvorn.repo.url="file://$binding_repo" -Dvorn.version="$version"
           -Dbinding.tests="$binding_tests" -Dplugin.build.dir="$out/maven"
           -Djunit.platform.version="$junit" package)
-if ! JAVA_HOME=$java_home "$mvn" "${mvn_args[@]}"; then
-  echo "retrying offline"
-  JAVA_HOME=$java_home "$mvn" -o "${mvn_args[@]}"
-fi
+JAVA_HOME=$java_home "$mvn" "${mvn_args[@]}"
 echo "maven build: $((SECONDS - started)) s"
 
 jar_tool=$java_home/bin/jar

@@ -18,7 +18,7 @@ rm -rf "$m2/io/vorn"
 mvn_args=(-B -ntp -q -f "$here/pom.xml" -Dmaven.repo.local="$m2"
           -Dvorn.repo.url="file://$binding_repo" -Dvorn.version="$version"
           -Djmh.build.dir="$out/maven" package)
-JAVA_HOME=$java_home "$mvn" "${mvn_args[@]}" || JAVA_HOME=$java_home "$mvn" -o "${mvn_args[@]}"
+JAVA_HOME=$java_home "$mvn" "${mvn_args[@]}"
 
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 results=()
