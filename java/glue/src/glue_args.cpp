@@ -46,8 +46,10 @@ StringArg::StringArg(JNIEnv* env, jstring s, jint length, StringPolicy policy, c
   const Utf8Result r = utf16_to_utf8(units, n, out, policy);
   if (r.fault != Utf16Fault::kNone) {
     char message[160];
-    std::snprintf(message, sizeof message, "%s contains %s at index %zu", name,
-                  r.fault == Utf16Fault::kNul ? "U+0000" : "an unpaired surrogate", r.fault_index);
+    // %llu rather than %zu: older Windows C runtimes lack the z modifier.
+    std::snprintf(message, sizeof message, "%s contains %s at index %llu", name,
+                  r.fault == Utf16Fault::kNul ? "U+0000" : "an unpaired surrogate",
+                  static_cast<unsigned long long>(r.fault_index));
     throw_new(env, "java/lang/IllegalArgumentException", message);
     return;
   }

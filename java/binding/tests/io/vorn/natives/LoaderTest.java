@@ -16,6 +16,8 @@ import java.net.URLClassLoader;
 import java.nio.charset.Charset;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.AccessDeniedException;
+import java.nio.file.FileSystem;
+import java.nio.file.FileSystems;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.attribute.FileTime;
@@ -23,6 +25,7 @@ import java.nio.file.attribute.PosixFilePermissions;
 import java.time.Duration;
 import java.time.Instant;
 import java.util.ArrayList;
+import java.util.Arrays;
 import java.util.HashMap;
 import java.util.List;
 import java.util.Map;
@@ -222,6 +225,35 @@ class LoaderTest {
                 Map.of());
         assertTrue(r.getOrDefault("error", "").contains("has no export vellicor_"), r.get("output"));
         assertTrue(r.get("error").contains("not of this build"), r.get("output"));
+    }
+
+    @Test
+    void aGlueOfAnotherBuildIsRefused() throws Exception {
+        // The binding's jar with its glue's build id altered in place, as a
+        // jar mixing the classes of one build with the natives of another.
+        byte[] glue = Files.readAllBytes(GLUE_LIB);
+        byte[] id = GeneratedBuild.ID.getBytes(StandardCharsets.US_ASCII);
+        int at = indexOf(glue, id);
+        assertTrue(at >= 0, "the glue carries the build id");
+        glue[at + id.length - 1] = (byte) (id[id.length - 1] == '0' ? '1' : '0');
+        Path jar = dir.resolve("mixed.jar");
+        Files.copy(Path.of(System.getProperty("test.binding.jar")), jar);
+        try (FileSystem zip = FileSystems.newFileSystem(jar)) {
+            Files.write(zip.getPath("natives", NativeLibraries.platform(), "libvorn_natives_jni.so"), glue);
+        }
+        Map<String, String> r = probe(List.of("-Djava.io.tmpdir=" + dir), Map.of(), jar.toString());
+        String error = r.getOrDefault("error", "");
+        assertTrue(error.contains("these classes of build " + GeneratedBuild.ID), r.get("output"));
+        assertTrue(error.contains("the jar mixes two builds"), r.get("output"));
+    }
+
+    private static int indexOf(byte[] haystack, byte[] needle) {
+        for (int i = 0; i + needle.length <= haystack.length; i++) {
+            if (Arrays.equals(haystack, i, i + needle.length, needle, 0, needle.length)) {
+                return i;
+            }
+        }
+        return -1;
     }
 
     @Test
