@@ -7,6 +7,7 @@ packages=(
   libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev libicu-dev
   openjdk-17-jdk-headless
   junit5                       # the Java binding's JUnit tests
+  maven                        # the plugin-like project that shades the published binding, the JMH benchmarks
   clang libclang-rt-14-dev     # libFuzzer
   unicode-data                 # the Unicode Character Database for the case-table generator
   binutils python3
@@ -36,3 +37,5 @@ if ((${#missing[@]})); then
   $sudo apt-get update -qq
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+# A Java 21 runtime for the plugin tests (Debian 12 has none): from PyPI, into build/jdk21.
+"$(dirname "$0")/fetch-java21.sh"
