@@ -40,8 +40,10 @@
 // at once.
 #pragma once
 
+#if !defined(_WIN32)
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstddef>
@@ -62,7 +64,8 @@ namespace common {
 // while its shard's lock is held), and a spread growth hands back the pages
 // of old arrays as it empties them (discard), so that unmapping them at the
 // end costs little instead of milliseconds. A failed mapping is a failed
-// allocation: the new-handler runs, or std::bad_alloc.
+// allocation: the new-handler runs, or std::bad_alloc. On Windows every
+// block comes from operator new: the mapping is for speed alone.
 struct HeapAllocator {
   static constexpr std::size_t kMapFrom = std::size_t{32} << 20;
 
@@ -71,6 +74,7 @@ struct HeapAllocator {
 
   static void* allocate(std::size_t bytes, std::size_t align) {
     if (!mapped(bytes, align)) return ::operator new(bytes, std::align_val_t{align});
+#if !defined(_WIN32)
     for (;;) {
       void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
       if (p != MAP_FAILED) {
@@ -81,26 +85,39 @@ struct HeapAllocator {
       if (handler == nullptr) throw std::bad_alloc();
       handler();
     }
+#endif
   }
   static void deallocate(void* p, std::size_t bytes, std::size_t align) noexcept {
+#if !defined(_WIN32)
     if (mapped(bytes, align)) {
       munmap(p, bytes);
-    } else {
-      ::operator delete(p, std::align_val_t{align});
+      return;
     }
+#endif
+    ::operator delete(p, std::align_val_t{align});
   }
   // Hands back the whole pages within bytes [from, to) of a block that will
   // not read them again before it is freed (they would read as zeros).
   static void discard(void* p, std::size_t bytes, std::size_t align, std::size_t from, std::size_t to) noexcept {
     if (!mapped(bytes, align)) return;
+#if !defined(_WIN32)
     const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     from = (from + page - 1) / page * page;
     to = to / page * page;
     if (to > from) madvise(static_cast<char*>(p) + from, to - from, MADV_DONTNEED);
+#endif
   }
 
  private:
-  static bool mapped(std::size_t bytes, std::size_t align) noexcept { return bytes >= kMapFrom && align <= 4096; }
+  static bool mapped(std::size_t bytes, std::size_t align) noexcept {
+#if defined(_WIN32)
+    (void)bytes;
+    (void)align;
+    return false;
+#else
+    return bytes >= kMapFrom && align <= 4096;
+#endif
+  }
 
   // Where the kernel offers transparent huge pages on request, the whole
   // 2 MiB pieces of the block take them: a table's slots are written in
@@ -113,7 +130,12 @@ struct HeapAllocator {
     constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
     const auto begin = (reinterpret_cast<std::uintptr_t>(p) + kHuge - 1) & ~(kHuge - 1);
     const auto end = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(kHuge - 1);
+#if defined(MADV_HUGEPAGE)
     if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)begin;
+    (void)end;
+#endif
   }
 };
 

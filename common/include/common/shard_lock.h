@@ -15,12 +15,17 @@
 // Not recursive: a thread that holds it shared must not take it shared
 // again, since a writer waiting in between keeps the second hold out.
 //
-// Linux: parking is a private futex wait on the word.
+// Linux: parking is a private futex wait on the word. Elsewhere it is the
+// C++ library's wait on the atomic word (an address wait of the system, or
+// the library's own table of waiters), which the same loops tolerate: it
+// too may return early, and a woken thread reads the word again.
 #pragma once
 
+#if defined(__linux__)
 #include <linux/futex.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <climits>
@@ -143,13 +148,21 @@ class CAPABILITY("shared_mutex") ShardLock {
         !state_.compare_exchange_strong(seen, parked, std::memory_order_relaxed, std::memory_order_relaxed)) {
       return;
     }
+#if defined(__linux__)
     syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&state_), FUTEX_WAIT_PRIVATE, parked, nullptr, nullptr,
             0);
+#else
+    state_.wait(parked, std::memory_order_relaxed);
+#endif
   }
 
   void wake_all() {
+#if defined(__linux__)
     syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&state_), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr,
             0);
+#else
+    state_.notify_all();
+#endif
   }
 
   std::atomic<std::uint32_t> state_{0};
