@@ -65,7 +65,7 @@ namespace common {
 // of old arrays as it empties them (discard), so that unmapping them at the
 // end costs little instead of milliseconds. A failed mapping is a failed
 // allocation: the new-handler runs, or std::bad_alloc. On Windows every
-// block comes from operator new: the mapping is for speed alone.
+// block comes from operator new: the mapping is there for speed alone.
 struct HeapAllocator {
   static constexpr std::size_t kMapFrom = std::size_t{32} << 20;
 
@@ -74,49 +74,48 @@ struct HeapAllocator {
 
   static void* allocate(std::size_t bytes, std::size_t align) {
     if (!mapped(bytes, align)) return ::operator new(bytes, std::align_val_t{align});
-#if !defined(_WIN32)
     for (;;) {
-      void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-      if (p != MAP_FAILED) {
-        ask_for_huge_pages(p, bytes);
-        return p;
-      }
+      void* p = map_pages(bytes);
+      if (p != nullptr) return p;
       const std::new_handler handler = std::get_new_handler();
       if (handler == nullptr) throw std::bad_alloc();
       handler();
     }
-#endif
   }
   static void deallocate(void* p, std::size_t bytes, std::size_t align) noexcept {
-#if !defined(_WIN32)
     if (mapped(bytes, align)) {
-      munmap(p, bytes);
-      return;
+      unmap_pages(p, bytes);
+    } else {
+      ::operator delete(p, std::align_val_t{align});
     }
-#endif
-    ::operator delete(p, std::align_val_t{align});
   }
   // Hands back the whole pages within bytes [from, to) of a block that will
   // not read them again before it is freed (they would read as zeros).
   static void discard(void* p, std::size_t bytes, std::size_t align, std::size_t from, std::size_t to) noexcept {
-    if (!mapped(bytes, align)) return;
-#if !defined(_WIN32)
+    if (mapped(bytes, align)) discard_pages(p, from, to);
+  }
+
+ private:
+#if defined(_WIN32)
+  static bool mapped(std::size_t, std::size_t) noexcept { return false; }
+  static void* map_pages(std::size_t) noexcept { return nullptr; }
+  static void unmap_pages(void*, std::size_t) noexcept {}
+  static void discard_pages(void*, std::size_t, std::size_t) noexcept {}
+#else
+  static bool mapped(std::size_t bytes, std::size_t align) noexcept { return bytes >= kMapFrom && align <= 4096; }
+
+  static void* map_pages(std::size_t bytes) noexcept {
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+    ask_for_huge_pages(p, bytes);
+    return p;
+  }
+  static void unmap_pages(void* p, std::size_t bytes) noexcept { munmap(p, bytes); }
+  static void discard_pages(void* p, std::size_t from, std::size_t to) noexcept {
     const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     from = (from + page - 1) / page * page;
     to = to / page * page;
     if (to > from) madvise(static_cast<char*>(p) + from, to - from, MADV_DONTNEED);
-#endif
-  }
-
- private:
-  static bool mapped(std::size_t bytes, std::size_t align) noexcept {
-#if defined(_WIN32)
-    (void)bytes;
-    (void)align;
-    return false;
-#else
-    return bytes >= kMapFrom && align <= 4096;
-#endif
   }
 
   // Where the kernel offers transparent huge pages on request, the whole
@@ -137,6 +136,7 @@ struct HeapAllocator {
     (void)end;
 #endif
   }
+#endif
 };
 
 template <class K, class V, class Hash, class Alloc = HeapAllocator>
