@@ -44,7 +44,8 @@ namespace {
 // ---- the library under test --------------------------------------------------
 
 struct Exports {
-  std::int32_t (*put)(const char*, std::int32_t, std::int32_t, std::int32_t, const char*, const char*);
+  std::int32_t (*put)(const char*, std::int32_t, std::int32_t, std::int32_t, const char*,
+                      const char*);
   char* (*get_id)(const char*, std::int32_t, std::int32_t, std::int32_t);
   void (*free_string)(char*);
   std::uint64_t (*count)();
@@ -55,9 +56,12 @@ bool open_library(const char* path, Exports& out) {
   if (handle == nullptr) return false;
   out.put = reinterpret_cast<decltype(out.put)>(dlsym(handle, "vellicor_put_block"));
   out.get_id = reinterpret_cast<decltype(out.get_id)>(dlsym(handle, "vellicor_get_block_id"));
-  out.free_string = reinterpret_cast<decltype(out.free_string)>(dlsym(handle, "vellicor_free_string"));
-  out.count = reinterpret_cast<decltype(out.count)>(dlsym(handle, "vellicor_get_total_block_count"));
-  return out.put != nullptr && out.get_id != nullptr && out.free_string != nullptr && out.count != nullptr;
+  out.free_string =
+      reinterpret_cast<decltype(out.free_string)>(dlsym(handle, "vellicor_free_string"));
+  out.count =
+      reinterpret_cast<decltype(out.count)>(dlsym(handle, "vellicor_get_total_block_count"));
+  return out.put != nullptr && out.get_id != nullptr && out.free_string != nullptr &&
+         out.count != nullptr;
 }
 
 // ---- call durations -------------------------------------------------------------
@@ -122,9 +126,9 @@ class Durations {
 };
 
 std::uint64_t now_ns() {
-  return static_cast<std::uint64_t>(
-      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-          .count());
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                        std::chrono::steady_clock::now().time_since_epoch())
+                                        .count());
 }
 
 // ---- one run, in a fresh process -----------------------------------------------
@@ -168,7 +172,8 @@ RunResult run(const Exports& lib, std::uint64_t rows, int writers, int readers) 
       for (std::uint64_t i = 0; i < per_writer; ++i) {
         std::int32_t x, y, z;
         coords_of(w, i, x, y, z);
-        std::snprintf(data, sizeof data, "e=%010" PRIu64, i % std::uint64_t{10'000'000'000});  // 12 bytes
+        std::snprintf(data, sizeof data, "e=%010" PRIu64,
+                      i % std::uint64_t{10'000'000'000});  // 12 bytes
         const std::uint64_t start = now_ns();
         const std::int32_t stored = lib.put(kWorld, x, y, z, kIds[i % 6], data);
         times.add(now_ns() - start);
@@ -186,7 +191,8 @@ RunResult run(const Exports& lib, std::uint64_t rows, int writers, int readers) 
       std::mt19937_64 random(static_cast<std::uint64_t>(r) + 1);
       while (writers_left.load(std::memory_order_acquire) != 0) {
         const int w = static_cast<int>(random() % static_cast<std::uint64_t>(writers));
-        const std::uint64_t done = progress[static_cast<std::size_t>(w)].load(std::memory_order_acquire);
+        const std::uint64_t done =
+            progress[static_cast<std::size_t>(w)].load(std::memory_order_acquire);
         if (done == 0) continue;
         std::int32_t x, y, z;
         coords_of(w, random() % done, x, y, z);
@@ -202,7 +208,8 @@ RunResult run(const Exports& lib, std::uint64_t rows, int writers, int readers) 
   go.store(true, std::memory_order_release);
   for (int w = 0; w < writers; ++w) threads[static_cast<std::size_t>(w)].join();
   result.seconds = static_cast<double>(now_ns() - start) / 1e9;
-  for (std::size_t t = static_cast<std::size_t>(writers); t < threads.size(); ++t) threads[t].join();
+  for (std::size_t t = static_cast<std::size_t>(writers); t < threads.size(); ++t)
+    threads[t].join();
   for (const Durations& d : put_times) result.puts.merge(d);
   for (const Durations& d : get_times) result.gets.merge(d);
   result.ok = !failed.load() && lib.count() == per_writer * static_cast<std::uint64_t>(writers);
@@ -237,7 +244,8 @@ int child(const char* library, const RunKind& kind, std::uint64_t rows) {
   const RunResult r = run(lib, rows, kind.writers, kind.readers);
   if (!r.ok) return 3;
   auto print = [](const char* what, const Figures& f) {
-    std::printf("%s %.0f %.3f %.3f %.3f %.3f %.0f\n", what, f.per_s, f.p50, f.p99, f.p999, f.max, f.over_1ms);
+    std::printf("%s %.0f %.3f %.3f %.3f %.3f %.0f\n", what, f.per_s, f.p50, f.p99, f.p999, f.max,
+                f.over_1ms);
   };
   print("put", figures_of(r.puts, r.seconds));
   if (kind.readers > 0) print("get", figures_of(r.gets, r.seconds));
@@ -260,14 +268,15 @@ std::string run_child(const std::string& library, const RunKind& kind, std::uint
     close(fds[0]);
     close(fds[1]);
     const std::string rows_text = std::to_string(rows);
-    execl("/proc/self/exe", "bench_block_latency", "--child", library.c_str(), kind.name, rows_text.c_str(),
-          static_cast<char*>(nullptr));
+    execl("/proc/self/exe", "bench_block_latency", "--child", library.c_str(), kind.name,
+          rows_text.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   close(fds[1]);
   std::string out;
   char buffer[512];
-  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+    out.append(buffer, static_cast<std::size_t>(n));
   close(fds[0]);
   int status = 0;
   waitpid(pid, &status, 0);
@@ -296,7 +305,8 @@ double median(std::vector<double> v) {
 int main(int argc, char** argv) {
   if (argc == 5 && std::strcmp(argv[1], "--child") == 0) {
     for (const RunKind& kind : kRuns) {
-      if (std::strcmp(kind.name, argv[3]) == 0) return child(argv[2], kind, std::strtoull(argv[4], nullptr, 10));
+      if (std::strcmp(kind.name, argv[3]) == 0)
+        return child(argv[2], kind, std::strtoull(argv[4], nullptr, 10));
     }
     return 2;
   }
@@ -339,9 +349,10 @@ int main(int argc, char** argv) {
   // (library, run, call kind) -> the figures of each repetition
   std::map<std::tuple<std::size_t, std::string, std::string>, std::vector<Figures>> all;
   std::map<std::pair<std::size_t, std::string>, std::vector<double>> preemptions;
-  std::printf("rows %" PRIu64 ", %d repetitions, load average at start %.2f\n", rows, reps, load_average());
-  std::printf("%-4s %-5s %-4s %12s %9s %9s %9s %10s %8s  (times in us)\n", "lib", "run", "call", "calls/s", "p50",
-              "p99", "p99.9", "max", ">1ms");
+  std::printf("rows %" PRIu64 ", %d repetitions, load average at start %.2f\n", rows, reps,
+              load_average());
+  std::printf("%-4s %-5s %-4s %12s %9s %9s %9s %10s %8s  (times in us)\n", "lib", "run", "call",
+              "calls/s", "p50", "p99", "p99.9", "max", ">1ms");
   for (const Job& job : jobs) {
     const std::string out = run_child(libraries[job.library], *job.kind, rows);
     if (out.empty()) {
@@ -352,22 +363,25 @@ int main(int argc, char** argv) {
     Figures f;
     const char* p = out.c_str();
     int used = 0;
-    while (std::sscanf(p, "%7s %lf %lf %lf %lf %lf %lf%n", what, &f.per_s, &f.p50, &f.p99, &f.p999, &f.max,
-                       &f.over_1ms, &used) == 7) {
+    while (std::sscanf(p, "%7s %lf %lf %lf %lf %lf %lf%n", what, &f.per_s, &f.p50, &f.p99, &f.p999,
+                       &f.max, &f.over_1ms, &used) == 7) {
       p += used;
       all[{job.library, job.kind->name, what}].push_back(f);
-      std::printf("%-4zu %-5s %-4s %12.0f %9.3f %9.3f %9.3f %10.1f %8.0f  load %.2f\n", job.library, job.kind->name,
-                  what, f.per_s, f.p50, f.p99, f.p999, f.max, f.over_1ms, load_average());
+      std::printf("%-4zu %-5s %-4s %12.0f %9.3f %9.3f %9.3f %10.1f %8.0f  load %.2f\n", job.library,
+                  job.kind->name, what, f.per_s, f.p50, f.p99, f.p999, f.max, f.over_1ms,
+                  load_average());
     }
     long preempted = 0;
-    if (const char* at = std::strstr(out.c_str(), "preempted "); at != nullptr) preempted = std::atol(at + 10);
+    if (const char* at = std::strstr(out.c_str(), "preempted "); at != nullptr)
+      preempted = std::atol(at + 10);
     preemptions[{job.library, job.kind->name}].push_back(static_cast<double>(preempted));
     std::printf("%-4zu %-5s preempted %ld times\n", job.library, job.kind->name, preempted);
     std::fflush(stdout);
   }
 
   std::printf("\nmedians over repetitions (ratio: this library / library 0)\n");
-  for (std::size_t l = 0; l < libraries.size(); ++l) std::printf("lib %zu = %s\n", l, libraries[l].c_str());
+  for (std::size_t l = 0; l < libraries.size(); ++l)
+    std::printf("lib %zu = %s\n", l, libraries[l].c_str());
   for (const auto& [key, list] : all) {
     const auto& [l, run_name, what] = key;
     auto med = [&](double Figures::*field, const std::vector<Figures>& v) {
@@ -375,19 +389,22 @@ int main(int argc, char** argv) {
       for (const Figures& f : v) values.push_back(f.*field);
       return median(values);
     };
-    std::printf("%-4zu %-5s %-4s %12.0f %9.3f %9.3f %9.3f %10.1f %8.0f", l, run_name.c_str(), what.c_str(),
-                med(&Figures::per_s, list), med(&Figures::p50, list), med(&Figures::p99, list),
-                med(&Figures::p999, list), med(&Figures::max, list), med(&Figures::over_1ms, list));
+    std::printf("%-4zu %-5s %-4s %12.0f %9.3f %9.3f %9.3f %10.1f %8.0f", l, run_name.c_str(),
+                what.c_str(), med(&Figures::per_s, list), med(&Figures::p50, list),
+                med(&Figures::p99, list), med(&Figures::p999, list), med(&Figures::max, list),
+                med(&Figures::over_1ms, list));
     const auto base = all.find({0, run_name, what});
     if (l != 0 && base != all.end()) {
-      std::printf("   ratio calls/s %.3f p99 %.3f max %.3f", med(&Figures::per_s, list) / med(&Figures::per_s, base->second),
+      std::printf("   ratio calls/s %.3f p99 %.3f max %.3f",
+                  med(&Figures::per_s, list) / med(&Figures::per_s, base->second),
                   med(&Figures::p99, list) / med(&Figures::p99, base->second),
                   med(&Figures::max, list) / med(&Figures::max, base->second));
     }
     std::printf("\n");
   }
   for (const auto& [key, list] : preemptions) {
-    std::printf("%-4zu %-5s preempted (median) %.0f times\n", key.first, key.second.c_str(), median(list));
+    std::printf("%-4zu %-5s preempted (median) %.0f times\n", key.first, key.second.c_str(),
+                median(list));
   }
   std::printf("load average at end %.2f\n", load_average());
   return 0;

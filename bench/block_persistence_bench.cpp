@@ -57,7 +57,8 @@ const char* const kCreateSql =
     "                PRIMARY KEY (world, x, y, z)\n"
     "            )";
 const char* const kSelectSql = "SELECT world, x, y, z, id, data FROM vellicor_blocks";
-constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+constexpr int kOpenFlags =
+    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
 
 void check(int rc, sqlite3* db, const char* what) {
   if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW) return;
@@ -65,7 +66,9 @@ void check(int rc, sqlite3* db, const char* what) {
   std::exit(1);
 }
 
-void exec(sqlite3* db, const char* sql) { check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db, sql); }
+void exec(sqlite3* db, const char* sql) {
+  check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db, sql);
+}
 
 sqlite3* open_db(const std::string& path) {
   sqlite3* db = nullptr;
@@ -75,24 +78,29 @@ sqlite3* open_db(const std::string& path) {
   return db;
 }
 
-std::filesystem::path program_dir() { return std::filesystem::read_symlink("/proc/self/exe").parent_path(); }
+std::filesystem::path program_dir() {
+  return std::filesystem::read_symlink("/proc/self/exe").parent_path();
+}
 
 // ---- the benchmark's files ------------------------------------------------
 
-const char* const kWorlds[] = {"world", "world_nether", "world_the_end", "survival_2", "creative_plots"};
+const char* const kWorlds[] = {"world", "world_nether", "world_the_end", "survival_2",
+                               "creative_plots"};
 
 // A few hundred distinct machine ids: 40 kinds x 8 marks.
 std::vector<std::string> machine_ids() {
-  const char* kinds[] = {"quarry", "solar_panel", "battery_box", "copper_cable", "macerator", "furnace",
-                         "pump", "generator", "crusher", "compressor", "extractor", "recycler",
-                         "wind_mill", "water_mill", "nuclear_core", "chest", "tank", "pipe",
-                         "conveyor", "drill", "smelter", "assembler", "miner", "charger",
-                         "transformer", "lamp", "fan", "heater", "cooler", "centrifuge",
-                         "electrolyzer", "fermenter", "press", "saw", "planter", "harvester",
-                         "sorter", "hopper", "teleporter", "terminal"};
+  const char* kinds[] = {
+      "quarry",       "solar_panel", "battery_box",  "copper_cable", "macerator", "furnace",
+      "pump",         "generator",   "crusher",      "compressor",   "extractor", "recycler",
+      "wind_mill",    "water_mill",  "nuclear_core", "chest",        "tank",      "pipe",
+      "conveyor",     "drill",       "smelter",      "assembler",    "miner",     "charger",
+      "transformer",  "lamp",        "fan",          "heater",       "cooler",    "centrifuge",
+      "electrolyzer", "fermenter",   "press",        "saw",          "planter",   "harvester",
+      "sorter",       "hopper",      "teleporter",   "terminal"};
   std::vector<std::string> ids;
   for (const char* kind : kinds) {
-    for (int mark = 1; mark <= 8; ++mark) ids.push_back(std::string("vellicor:") + kind + "_mk" + std::to_string(mark));
+    for (int mark = 1; mark <= 8; ++mark)
+      ids.push_back(std::string("vellicor:") + kind + "_mk" + std::to_string(mark));
   }
   return ids;
 }
@@ -120,7 +128,8 @@ struct FileInfo {
 };
 
 FileInfo make_file(int rows) {
-  const std::filesystem::path cached = program_dir() / ("block_persistence_" + std::to_string(rows) + ".db");
+  const std::filesystem::path cached =
+      program_dir() / ("block_persistence_" + std::to_string(rows) + ".db");
   if (!std::filesystem::exists(cached)) {
     const std::filesystem::path partial = cached.string() + ".partial";
     std::filesystem::remove(partial);
@@ -135,8 +144,8 @@ FileInfo make_file(int rows) {
     std::shuffle(order.begin(), order.end(), random);
     const std::vector<std::string> ids = machine_ids();
     sqlite3_stmt* insert = nullptr;
-    check(sqlite3_prepare_v2(db, "INSERT INTO vellicor_blocks VALUES (?1, ?2, ?3, ?4, ?5, ?6)", -1, &insert,
-                             nullptr),
+    check(sqlite3_prepare_v2(db, "INSERT INTO vellicor_blocks VALUES (?1, ?2, ?3, ?4, ?5, ?6)", -1,
+                             &insert, nullptr),
           db, "prepare");
     for (const std::uint32_t i : order) {
       const std::uint32_t world = i % 5, rest = i / 5;
@@ -159,8 +168,9 @@ FileInfo make_file(int rows) {
   FileInfo info{cached.string()};
   sqlite3* db = open_db(info.path);
   sqlite3_stmt* stmt = nullptr;
-  check(sqlite3_prepare_v2(db, "SELECT sum(length(CAST(world AS BLOB)) + length(CAST(id AS BLOB)) + "
-                               "length(CAST(data AS BLOB)) + 12) * 1.0 / count(*) FROM vellicor_blocks",
+  check(sqlite3_prepare_v2(db,
+                           "SELECT sum(length(CAST(world AS BLOB)) + length(CAST(id AS BLOB)) + "
+                           "length(CAST(data AS BLOB)) + 12) * 1.0 / count(*) FROM vellicor_blocks",
                            -1, &stmt, nullptr),
         db, "payload");
   if (sqlite3_step(stmt) == SQLITE_ROW) info.payload_per_row = sqlite3_column_double(stmt, 0);
@@ -202,7 +212,8 @@ std::string run_fresh(const std::vector<std::string>& args) {
   close(pipe_fds[1]);
   std::string out;
   char buffer[256];
-  for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
+    out.append(buffer, static_cast<std::size_t>(n));
   close(pipe_fds[0]);
   int status = 0;
   waitpid(pid, &status, 0);
@@ -236,7 +247,8 @@ int measure_memory(const char* path) {
   const std::uint64_t after = rss_bytes();
   if (!result.ok()) return 1;
   std::printf("%lld %llu %llu\n", static_cast<long long>(result.count),
-              static_cast<unsigned long long>(after - before), static_cast<unsigned long long>(peak - before));
+              static_cast<unsigned long long>(after - before),
+              static_cast<unsigned long long>(peak - before));
   return 0;  // the store is left to the process's end, as the library's is
 }
 
@@ -256,7 +268,8 @@ int print_timed(Work work) {
 int time_exported_load(const char* library, const char* path) {
   void* handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) return 1;
-  auto load = reinterpret_cast<std::int64_t (*)(const char*)>(dlsym(handle, "vellicor_load_sqlite_db"));
+  auto load =
+      reinterpret_cast<std::int64_t (*)(const char*)>(dlsym(handle, "vellicor_load_sqlite_db"));
   if (load == nullptr) return 1;
   return print_timed([&] { return load(path); });
 }
@@ -330,7 +343,9 @@ void BM_Load(benchmark::State& state) { time_loads(state, true); }
 // blocks costs.
 void BM_LoadOneThread(benchmark::State& state) { time_loads(state, false); }
 
-void BM_LoadExported(benchmark::State& state) { time_in_fresh_processes(state, {"exported", VELLICOR_FFI_PATH}); }
+void BM_LoadExported(benchmark::State& state) {
+  time_in_fresh_processes(state, {"exported", VELLICOR_FFI_PATH});
+}
 
 // Baseline: the load's SQLite work alone, every column read, nothing kept.
 // Returns the rows stepped.
@@ -389,21 +404,41 @@ void BM_MemoryPerBlock(benchmark::State& state) {
 
 void register_load_benchmarks() {
   std::vector<int> sizes = {100'000, 1'000'000};
-  if (const char* huge = std::getenv("BENCH_HUGE"); huge != nullptr && huge[0] == '1') sizes.push_back(10'000'000);
+  if (const char* huge = std::getenv("BENCH_HUGE"); huge != nullptr && huge[0] == '1')
+    sizes.push_back(10'000'000);
   for (const int rows : sizes) {
     const int iterations = rows >= 1'000'000 ? 2 : 10;
     benchmark::RegisterBenchmark("BM_Load", BM_Load)
-        ->Arg(rows)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(iterations);
+        ->Arg(rows)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(iterations);
     benchmark::RegisterBenchmark("BM_LoadOneThread", BM_LoadOneThread)
-        ->Arg(rows)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(iterations);
+        ->Arg(rows)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->MeasureProcessCPUTime()
+        ->Iterations(iterations);
     benchmark::RegisterBenchmark("BM_LoadExported", BM_LoadExported)
-        ->Arg(rows)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(iterations);
+        ->Arg(rows)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(iterations);
     benchmark::RegisterBenchmark("BM_BareScan", BM_BareScan)
-        ->Arg(rows)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(iterations);
+        ->Arg(rows)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(iterations);
     benchmark::RegisterBenchmark("BM_BareScanFresh", BM_BareScanFresh)
-        ->Arg(rows)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(iterations);
+        ->Arg(rows)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(iterations);
     benchmark::RegisterBenchmark("BM_MemoryPerBlock", BM_MemoryPerBlock)
-        ->Arg(rows)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+        ->Arg(rows)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(1);
   }
 }
 
@@ -415,8 +450,9 @@ std::vector<VellicorBlockData> save_records() {
   const std::vector<std::string> ids = machine_ids();
   std::mt19937_64 random(7);
   for (int i = 0; i < kSaveKeys; ++i) {
-    records.push_back(VellicorBlockData{kWorlds[i % 5], i % 1000 - 500, (i / 1000) % 256 - 64, i / 256000,
-                                        ids[random() % ids.size()], machine_data(random)});
+    records.push_back(VellicorBlockData{kWorlds[i % 5], i % 1000 - 500, (i / 1000) % 256 - 64,
+                                        i / 256000, ids[random() % ids.size()],
+                                        machine_data(random)});
   }
   return records;
 }
@@ -424,7 +460,8 @@ std::vector<VellicorBlockData> save_records() {
 // A fresh file holding the empty table, for each timed save.
 std::string fresh_save_file(const char* name) {
   const std::string path = (program_dir() / name).string();
-  for (const char* suffix : {"", "-journal", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
+  for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+    std::filesystem::remove(path + suffix);
   sqlite3* db = open_db(path);
   exec(db, kCreateSql);
   sqlite3_close(db);
@@ -437,7 +474,8 @@ void BM_Save100k(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     const std::string path = fresh_save_file("block_persistence_save.db");
-    for (const VellicorBlockData& r : records) store.put_block({r.world, r.x, r.y, r.z}, r.id, r.data);
+    for (const VellicorBlockData& r : records)
+      store.put_block({r.world, r.x, r.y, r.z}, r.id, r.data);
     state.ResumeTiming();
     const DbResult result = store.save_sqlite_db(path);
     if (!result.ok() || result.count != kSaveKeys) state.SkipWithError("save failed");
@@ -452,9 +490,10 @@ BENCHMARK(BM_Save100k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations
 void BM_BareInsert100k(benchmark::State& state) {
   std::vector<VellicorBlockData> records = save_records();
   if (state.range(0) == 1) {
-    std::sort(records.begin(), records.end(), [](const VellicorBlockData& a, const VellicorBlockData& b) {
-      return std::tie(a.world, a.x, a.y, a.z) < std::tie(b.world, b.x, b.y, b.z);
-    });
+    std::sort(records.begin(), records.end(),
+              [](const VellicorBlockData& a, const VellicorBlockData& b) {
+                return std::tie(a.world, a.x, a.y, a.z) < std::tie(b.world, b.x, b.y, b.z);
+              });
   }
   for (auto _ : state) {
     state.PauseTiming();
@@ -469,7 +508,8 @@ void BM_BareInsert100k(benchmark::State& state) {
                              -1, 0, &stmt, nullptr),
           db, "prepare");
     for (const VellicorBlockData& r : records) {
-      sqlite3_bind_text(stmt, 1, r.world.data(), static_cast<int>(r.world.size()), SQLITE_TRANSIENT);
+      sqlite3_bind_text(stmt, 1, r.world.data(), static_cast<int>(r.world.size()),
+                        SQLITE_TRANSIENT);
       sqlite3_bind_int64(stmt, 2, r.x);
       sqlite3_bind_int64(stmt, 3, r.y);
       sqlite3_bind_int64(stmt, 4, r.z);
@@ -484,13 +524,19 @@ void BM_BareInsert100k(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kSaveKeys);
 }
-BENCHMARK(BM_BareInsert100k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_BareInsert100k)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "memory") == 0) return measure_memory(argv[2]);
-  if (argc == 4 && std::strcmp(argv[1], "exported") == 0) return time_exported_load(argv[2], argv[3]);
+  if (argc == 4 && std::strcmp(argv[1], "exported") == 0)
+    return time_exported_load(argv[2], argv[3]);
   if (argc == 3 && std::strcmp(argv[1], "scan") == 0) return time_fresh_scan(argv[2]);
   register_load_benchmarks();
   benchmark::Initialize(&argc, argv);

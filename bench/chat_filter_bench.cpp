@@ -53,12 +53,14 @@ Corpus describe(std::vector<std::string> lines) {
 }
 
 const Corpus& server_corpus() {
-  static const auto* corpus = new Corpus(describe(quorvane::testing::make_server_chat_corpus(100000, 2025)));
+  static const auto* corpus =
+      new Corpus(describe(quorvane::testing::make_server_chat_corpus(100000, 2025)));
   return *corpus;
 }
 
 const Corpus& basic_corpus() {
-  static const auto* corpus = new Corpus(describe(quorvane::testing::make_chat_corpus(10000, 2024)));
+  static const auto* corpus =
+      new Corpus(describe(quorvane::testing::make_chat_corpus(10000, 2024)));
   return *corpus;
 }
 
@@ -72,8 +74,8 @@ bool icu_inspect(const std::string& message) {
   u_strFromUTF8(utf16.data(), static_cast<int32_t>(utf16.size()), &length16, message.data(),
                 static_cast<int32_t>(message.size()), &status);
   std::u16string lower(static_cast<std::size_t>(length16), u'\0');
-  int32_t lower_length = u_strToLower(lower.data(), static_cast<int32_t>(lower.size()), utf16.data(), length16,
-                                      "", &status);
+  int32_t lower_length = u_strToLower(lower.data(), static_cast<int32_t>(lower.size()),
+                                      utf16.data(), length16, "", &status);
   if (status == U_BUFFER_OVERFLOW_ERROR) {
     status = U_ZERO_ERROR;
     lower.resize(static_cast<std::size_t>(lower_length));
@@ -81,8 +83,8 @@ bool icu_inspect(const std::string& message) {
   }
   std::string lowered(static_cast<std::size_t>(lower_length) * 3, '\0');
   int32_t length8 = 0;
-  u_strToUTF8(lowered.data(), static_cast<int32_t>(lowered.size()), &length8, lower.data(), lower_length,
-              &status);
+  u_strToUTF8(lowered.data(), static_cast<int32_t>(lowered.size()), &length8, lower.data(),
+              lower_length, &status);
   if (U_FAILURE(status)) return false;
   lowered.resize(static_cast<std::size_t>(length8));
   for (const std::string& word : kWords) {
@@ -105,12 +107,12 @@ bool icu_inspect_reused(const std::string& message) {
   u_strFromUTF8(utf16.data(), static_cast<int32_t>(utf16.size()), &length16, message.data(),
                 static_cast<int32_t>(message.size()), &status);
   lower.resize(static_cast<std::size_t>(length16) * 3);
-  const int32_t lower_length = u_strToLower(lower.data(), static_cast<int32_t>(lower.size()), utf16.data(),
-                                            length16, "", &status);
+  const int32_t lower_length = u_strToLower(lower.data(), static_cast<int32_t>(lower.size()),
+                                            utf16.data(), length16, "", &status);
   lowered.resize(static_cast<std::size_t>(lower_length) * 3);
   int32_t length8 = 0;
-  u_strToUTF8(lowered.data(), static_cast<int32_t>(lowered.size()), &length8, lower.data(), lower_length,
-              &status);
+  u_strToUTF8(lowered.data(), static_cast<int32_t>(lowered.size()), &length8, lower.data(),
+              lower_length, &status);
   if (U_FAILURE(status)) return false;
   const std::string_view view(lowered.data(), static_cast<std::size_t>(length8));
   for (const std::string& word : kWords) {
@@ -133,7 +135,8 @@ void run(benchmark::State& state, const Corpus& corpus, Inspect inspect) {
   for (auto _ : state) {
     for (const std::string& line : corpus.lines) hits += inspect(line);
   }
-  const auto messages = static_cast<double>(state.iterations()) * static_cast<double>(corpus.lines.size());
+  const auto messages =
+      static_cast<double>(state.iterations()) * static_cast<double>(corpus.lines.size());
   state.SetItemsProcessed(static_cast<int64_t>(messages));
   state.counters["hit_share"] = static_cast<double>(hits) / messages;
   state.counters["bytes_per_line"] = corpus.mean_bytes;
@@ -141,16 +144,22 @@ void run(benchmark::State& state, const Corpus& corpus, Inspect inspect) {
   state.counters["colour_share"] = corpus.colour_share;
 }
 
-void BM_Export(benchmark::State& state, const Corpus& (*corpus)()) { run(state, corpus(), export_inspect); }
-void BM_IcuBaseline(benchmark::State& state, const Corpus& (*corpus)()) { run(state, corpus(), icu_inspect); }
+void BM_Export(benchmark::State& state, const Corpus& (*corpus)()) {
+  run(state, corpus(), export_inspect);
+}
+void BM_IcuBaseline(benchmark::State& state, const Corpus& (*corpus)()) {
+  run(state, corpus(), icu_inspect);
+}
 void BM_IcuBaseline_ReusedBuffers(benchmark::State& state, const Corpus& (*corpus)()) {
   run(state, corpus(), icu_inspect_reused);
 }
 
-void BM_Engine(benchmark::State& state, const Corpus& (*corpus)(), quorvane::ChatFilterEngine::Strategy strategy) {
+void BM_Engine(benchmark::State& state, const Corpus& (*corpus)(),
+               quorvane::ChatFilterEngine::Strategy strategy) {
   const quorvane::ChatFilterEngine engine({}, strategy);
   state.SetLabel(std::string(engine.scan_name()));
-  run(state, corpus(), [&](const std::string& m) { return engine.find_blocked_word(m).has_value(); });
+  run(state, corpus(),
+      [&](const std::string& m) { return engine.find_blocked_word(m).has_value(); });
 }
 
 using Strategy = quorvane::ChatFilterEngine::Strategy;

@@ -121,8 +121,8 @@ void BM_bare_two_maps(benchmark::State& state) {
 // One guard per (kind, size), built and filled once by the first thread of
 // the first run, then reused (and left allocated) by later runs.
 quorvane::RedstoneClockGuard& shared_guard(bool halted, std::size_t count) {
-  static auto* guards = new std::map<std::pair<bool, std::size_t>,
-                                     std::unique_ptr<quorvane::RedstoneClockGuard>>();
+  static auto* guards =
+      new std::map<std::pair<bool, std::size_t>, std::unique_ptr<quorvane::RedstoneClockGuard>>();
   auto& slot = (*guards)[{halted, count}];
   if (!slot) {
     const quorvane::ClockGuardConfig config =

@@ -93,10 +93,30 @@ void BM_Lookup(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
-BENCHMARK(BM_Insert<Sharded>)->Name("insert/sharded_map")->Setup(fresh_map<Sharded>)->Threads(1)->Threads(2)->UseRealTime();
-BENCHMARK(BM_Insert<Locked>)->Name("insert/unordered_map+shared_mutex")->Setup(fresh_map<Locked>)->Threads(1)->Threads(2)->UseRealTime();
-BENCHMARK(BM_Lookup<Sharded>)->Name("lookup/sharded_map")->Setup(filled_map<Sharded>)->Threads(1)->Threads(2)->UseRealTime();
-BENCHMARK(BM_Lookup<Locked>)->Name("lookup/unordered_map+shared_mutex")->Setup(filled_map<Locked>)->Threads(1)->Threads(2)->UseRealTime();
+BENCHMARK(BM_Insert<Sharded>)
+    ->Name("insert/sharded_map")
+    ->Setup(fresh_map<Sharded>)
+    ->Threads(1)
+    ->Threads(2)
+    ->UseRealTime();
+BENCHMARK(BM_Insert<Locked>)
+    ->Name("insert/unordered_map+shared_mutex")
+    ->Setup(fresh_map<Locked>)
+    ->Threads(1)
+    ->Threads(2)
+    ->UseRealTime();
+BENCHMARK(BM_Lookup<Sharded>)
+    ->Name("lookup/sharded_map")
+    ->Setup(filled_map<Sharded>)
+    ->Threads(1)
+    ->Threads(2)
+    ->UseRealTime();
+BENCHMARK(BM_Lookup<Locked>)
+    ->Name("lookup/unordered_map+shared_mutex")
+    ->Setup(filled_map<Locked>)
+    ->Threads(1)
+    ->Threads(2)
+    ->UseRealTime();
 
 }  // namespace
 

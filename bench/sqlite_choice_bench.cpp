@@ -74,8 +74,8 @@ void check_sqlite_of(const Library& bundled, const Library& system) {
       std::string(info.dli_fname).find("libsqlite3") == std::string::npos) {
     fail("the system build does not run on the system's libsqlite3");
   }
-  std::printf("bundled SQLite: inside %s\nsystem SQLite: %s from %s\n", VELLICOR_FFI_PATH, version(),
-              info.dli_fname);
+  std::printf("bundled SQLite: inside %s\nsystem SQLite: %s from %s\n", VELLICOR_FFI_PATH,
+              version(), info.dli_fname);
 }
 
 // Block i of the file: five worlds, distinct coordinates, 40-odd bytes of
@@ -133,13 +133,15 @@ int main(int argc, char** argv) {
 
   // The file, written fresh by the bundled build and read back by both: a
   // file one SQLite wrote must be what the other reads.
-  db_path = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "sqlite_choice.db").string();
+  db_path =
+      (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "sqlite_choice.db").string();
   std::filesystem::remove(db_path);
   if (bundled.load(db_path.c_str()) != 0) fail("cannot create " + db_path);
   for (int i = 0; i < kRows; ++i) put_block(bundled, i, 0);
   if (bundled.save(db_path.c_str()) != kRows) fail("cannot write " + db_path);
   for (const Library* lib : {&bundled, &system_sqlite}) {
-    if (lib->load(db_path.c_str()) != kRows) fail(std::string(lib->name) + " build cannot read the file");
+    if (lib->load(db_path.c_str()) != kRows)
+      fail(std::string(lib->name) + " build cannot read the file");
   }
 
   benchmark::RunSpecifiedBenchmarks();

@@ -20,7 +20,8 @@ void BM_TickCycle(benchmark::State& state) {
   vellicor::TickerEngine ticker;
   vellicor::PublishedReport report;
   for (auto _ : state) {
-    const auto tick = vellicor::run_tick_cycle(ticker, store, solver, [&]() -> auto& { return report; });
+    const auto tick = vellicor::run_tick_cycle(
+        ticker, store, solver, [&]() -> auto& { return report; });
     benchmark::DoNotOptimize(tick);
   }
   state.counters["blocks"] = static_cast<double>(store.count());

@@ -34,7 +34,8 @@ struct Fixture {
   std::vector<std::pair<std::size_t, ChatFilterEngine>> engines;
   Fixture() {
     for (std::size_t r = 0; r < rules.size(); ++r) {
-      for (Strategy s : {Strategy::Automatic, Strategy::Vector16, Strategy::ByteScan, Strategy::LowercaseCopy}) {
+      for (Strategy s :
+           {Strategy::Automatic, Strategy::Vector16, Strategy::ByteScan, Strategy::LowercaseCopy}) {
         engines.emplace_back(r, ChatFilterEngine(ChatFilterRule{rules[r]}, s));
       }
     }
@@ -42,23 +43,40 @@ struct Fixture {
 };
 
 const std::pair<std::string_view, BossType::Value> kBosses[] = {
-    {"dragon_ancestral", BossType::DragonAncestral}, {"dragonancestral", BossType::DragonAncestral},
-    {"wither_storm", BossType::WitherStorm},         {"witherstorm", BossType::WitherStorm},
-    {"coloso_end", BossType::ColosoEnd},             {"colosoend", BossType::ColosoEnd},
-    {"poseidon", BossType::Poseidon},                {"zeus", BossType::Zeus},
-    {"anubis", BossType::Anubis},                    {"hades", BossType::Hades},
-    {"fenrir", BossType::Fenrir},                    {"kraken", BossType::Kraken},
-    {"champi", BossType::Champi},                    {"leviatan", BossType::Leviatan},
-    {"dragon_negro", BossType::DragonNegro},         {"dragonnegro", BossType::DragonNegro},
-    {"yeti", BossType::Yeti},                        {"golem_obsidiana", BossType::GolemObsidiana},
-    {"golemobsidiana", BossType::GolemObsidiana},    {"minotauro", BossType::Minotauro},
-    {"manticora", BossType::Manticora},              {"ciclope", BossType::Ciclope},
-    {"naga", BossType::Naga},                        {"lich", BossType::Lich},
-    {"baphomet", BossType::Baphomet},                {"prometeo", BossType::Prometeo},
-    {"dios_corrupto", BossType::DiosCorrupto},       {"dioscorrupto", BossType::DiosCorrupto},
-    {"spartan", BossType::Spartan},                  {"thor", BossType::Thor},
-    {"ares", BossType::Ares},                        {"odin", BossType::Odin},
-    {"kratos", BossType::Kratos},                    {"loki", BossType::Loki},
+    {"dragon_ancestral", BossType::DragonAncestral},
+    {"dragonancestral", BossType::DragonAncestral},
+    {"wither_storm", BossType::WitherStorm},
+    {"witherstorm", BossType::WitherStorm},
+    {"coloso_end", BossType::ColosoEnd},
+    {"colosoend", BossType::ColosoEnd},
+    {"poseidon", BossType::Poseidon},
+    {"zeus", BossType::Zeus},
+    {"anubis", BossType::Anubis},
+    {"hades", BossType::Hades},
+    {"fenrir", BossType::Fenrir},
+    {"kraken", BossType::Kraken},
+    {"champi", BossType::Champi},
+    {"leviatan", BossType::Leviatan},
+    {"dragon_negro", BossType::DragonNegro},
+    {"dragonnegro", BossType::DragonNegro},
+    {"yeti", BossType::Yeti},
+    {"golem_obsidiana", BossType::GolemObsidiana},
+    {"golemobsidiana", BossType::GolemObsidiana},
+    {"minotauro", BossType::Minotauro},
+    {"manticora", BossType::Manticora},
+    {"ciclope", BossType::Ciclope},
+    {"naga", BossType::Naga},
+    {"lich", BossType::Lich},
+    {"baphomet", BossType::Baphomet},
+    {"prometeo", BossType::Prometeo},
+    {"dios_corrupto", BossType::DiosCorrupto},
+    {"dioscorrupto", BossType::DiosCorrupto},
+    {"spartan", BossType::Spartan},
+    {"thor", BossType::Thor},
+    {"ares", BossType::Ares},
+    {"odin", BossType::Odin},
+    {"kratos", BossType::Kratos},
+    {"loki", BossType::Loki},
 };
 
 }  // namespace
@@ -87,7 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string icu = quorvane::testing::icu_lowercase(text);
   if (ours != icu) std::abort();
   for (const auto& [rule, engine] : fixture->engines) {
-    if (engine.inspect_message(text) != quorvane::testing::icu_blocked_word(fixture->rules[rule], text)) {
+    if (engine.inspect_message(text) !=
+        quorvane::testing::icu_blocked_word(fixture->rules[rule], text)) {
       std::abort();
     }
   }

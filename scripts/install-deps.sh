@@ -9,6 +9,7 @@ packages=(
   junit5                       # the Java binding's JUnit tests
   maven                        # the plugin-like project that shades the published binding, the JMH benchmarks
   clang libclang-rt-14-dev     # libFuzzer
+  clang-format                 # the sources' style (scripts/checks/format.sh)
   unicode-data                 # the Unicode Character Database for the case-table generator
   binutils python3
   g++-aarch64-linux-gnu        # compiling the NEON paths for aarch64

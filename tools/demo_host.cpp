@@ -46,9 +46,12 @@ void vellicor_demo(const char* path) {
 
   auto put = resolve<int32_t (*)(const char*, int32_t, int32_t, int32_t, const char*, const char*)>(
       lib, "vellicor_put_block");
-  auto remove = resolve<int32_t (*)(const char*, int32_t, int32_t, int32_t)>(lib, "vellicor_remove_block");
-  auto get_id = resolve<char* (*)(const char*, int32_t, int32_t, int32_t)>(lib, "vellicor_get_block_id");
-  auto get_data = resolve<char* (*)(const char*, int32_t, int32_t, int32_t)>(lib, "vellicor_get_block_data");
+  auto remove =
+      resolve<int32_t (*)(const char*, int32_t, int32_t, int32_t)>(lib, "vellicor_remove_block");
+  auto get_id =
+      resolve<char* (*)(const char*, int32_t, int32_t, int32_t)>(lib, "vellicor_get_block_id");
+  auto get_data =
+      resolve<char* (*)(const char*, int32_t, int32_t, int32_t)>(lib, "vellicor_get_block_data");
   auto dirty = resolve<uint64_t (*)()>(lib, "vellicor_get_dirty_block_count");
   auto load = resolve<int64_t (*)(const char*)>(lib, "vellicor_load_sqlite_db");
   auto save = resolve<int64_t (*)(const char*)>(lib, "vellicor_save_sqlite_db");
@@ -57,10 +60,13 @@ void vellicor_demo(const char* path) {
   auto set_generator = resolve<decltype(&vellicor_set_generator)>(lib, "vellicor_set_generator");
   auto set_capacitor = resolve<decltype(&vellicor_set_capacitor)>(lib, "vellicor_set_capacitor");
   auto set_consumer = resolve<decltype(&vellicor_set_consumer)>(lib, "vellicor_set_consumer");
-  auto remove_node = resolve<decltype(&vellicor_remove_energy_node)>(lib, "vellicor_remove_energy_node");
+  auto remove_node =
+      resolve<decltype(&vellicor_remove_energy_node)>(lib, "vellicor_remove_energy_node");
   auto get_node = resolve<decltype(&vellicor_get_energy_node)>(lib, "vellicor_get_energy_node");
-  auto node_count = resolve<decltype(&vellicor_get_energy_node_count)>(lib, "vellicor_get_energy_node_count");
-  auto last_report = resolve<decltype(&vellicor_last_energy_report)>(lib, "vellicor_last_energy_report");
+  auto node_count =
+      resolve<decltype(&vellicor_get_energy_node_count)>(lib, "vellicor_get_energy_node_count");
+  auto last_report =
+      resolve<decltype(&vellicor_last_energy_report)>(lib, "vellicor_last_energy_report");
 
   std::printf("libvellicor_ffi: %s\n", path);
   char dir[] = "/tmp/vellicor-demo-XXXXXX";
@@ -78,7 +84,8 @@ void vellicor_demo(const char* path) {
   std::printf("  remove 1 block, save: %" PRId64 " keys written\n", save(db.c_str()));
   char* id = get_id("world", 0, 64, 0);
   char* data = get_data("world", 0, 64, 0);
-  std::printf("  block (world, 0, 64, 0): id %s, data %s\n", id ? id : "(none)", data ? data : "(none)");
+  std::printf("  block (world, 0, 64, 0): id %s, data %s\n", id ? id : "(none)",
+              data ? data : "(none)");
   release(id);
   release(data);
   std::printf("  blocks in store: %" PRIu64 "\n", blocks());
@@ -106,8 +113,8 @@ void vellicor_demo(const char* path) {
     uint64_t stored = 0;
     get_node(10, 32, -5, nullptr, nullptr, &stored);
     std::printf("  energy: generated %" PRIu64 ", demand %" PRIu64 ", delivered %" PRIu64
-                ", charged %" PRIu64 ", discharged %" PRIu64 ", wasted %" PRIu64
-                ", unmet %" PRIu64 "; battery %" PRIu64 "/10\n",
+                ", charged %" PRIu64 ", discharged %" PRIu64 ", wasted %" PRIu64 ", unmet %" PRIu64
+                "; battery %" PRIu64 "/10\n",
                 r.generated_energy, r.total_demand, r.delivered_energy, r.charged_energy,
                 r.discharged_energy, r.wasted_energy, r.unmet_demand, stored);
   }

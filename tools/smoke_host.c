@@ -75,7 +75,8 @@ static void vellicor_smoke(const char *path, const char *db) {
   RESOLVE(lib, vellicor_set_generator)(0, 64, 0, 8);
   RESOLVE(lib, vellicor_set_consumer)(1, 64, 0, 5);
   RESOLVE(lib, vellicor_execute_tick_cycle)();
-  expect_int("energy generated in a tick", (int64_t)RESOLVE(lib, vellicor_last_generated_energy)(), 8);
+  expect_int("energy generated in a tick", (int64_t)RESOLVE(lib, vellicor_last_generated_energy)(),
+             8);
   expect_int("missing file in a missing folder (load)",
              RESOLVE(lib, vellicor_load_sqlite_db)("/nonexistent-folder/blocks.db"), -1);
 }

@@ -8,11 +8,11 @@
 namespace {
 
 TEST(Aura, BoundaryRadiusAndNaN) {
-  EXPECT_TRUE(common::within_aura(0, 0, 0, 3, 4, 0, 5));      // 25 >= 25: on the sphere
+  EXPECT_TRUE(common::within_aura(0, 0, 0, 3, 4, 0, 5));  // 25 >= 25: on the sphere
   EXPECT_FALSE(common::within_aura(0, 0, 0, 3, 4, 0, 4.999));
-  EXPECT_TRUE(common::within_aura(3, 4, 0, 0, 0, 0, 5));      // symmetric
-  EXPECT_TRUE(common::within_aura(1, 2, 3, 1, 2, 3, 0));      // identical points, radius 0
-  EXPECT_TRUE(common::within_aura(0, 0, 0, 3, 4, 0, -5));     // negative radius squares away
+  EXPECT_TRUE(common::within_aura(3, 4, 0, 0, 0, 0, 5));   // symmetric
+  EXPECT_TRUE(common::within_aura(1, 2, 3, 1, 2, 3, 0));   // identical points, radius 0
+  EXPECT_TRUE(common::within_aura(0, 0, 0, 3, 4, 0, -5));  // negative radius squares away
   EXPECT_FALSE(common::within_aura(0, 0, 0, 3, 4, 0, -4.999));
   const double nan = std::numeric_limits<double>::quiet_NaN();
   for (int position = 0; position < 7; ++position) {

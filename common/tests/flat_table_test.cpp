@@ -40,7 +40,9 @@ struct CountingAllocator {
 
 using Table = FlatTable<int, std::string, IntHash, CountingAllocator>;
 
-std::string value_of(int key) { return "value of " + std::to_string(key) + " long enough for the heap"; }
+std::string value_of(int key) {
+  return "value of " + std::to_string(key) + " long enough for the heap";
+}
 
 void insert(Table& table, int key) {
   table.find_or_insert(key, IntHash{}(key), [&] { return Table::Entry{key, value_of(key)}; });

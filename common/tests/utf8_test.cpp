@@ -18,7 +18,10 @@ TEST(Utf8, WellFormedAccordingToTheUnicodeStandard) {
   const Utf8Case cases[] = {
       {"empty", "", true},
       {"ascii longer than a word", "hello world, 16+ bytes of ascii", true},
-      {"two-byte", "\xC2\xA7" "a", true},
+      {"two-byte",
+       "\xC2\xA7"
+       "a",
+       true},
       {"three-byte", "\xE2\x84\xAA", true},
       {"four-byte, last code point", "\xF4\x8F\xBF\xBF", true},
       {"non-ascii after an ascii run", "abcdefghijklmno\xC3\xB1", true},
@@ -43,7 +46,8 @@ TEST(Utf8, WellFormedAccordingToTheUnicodeStandard) {
     const std::string ascii(40, 'a');
     EXPECT_EQ(common::is_valid_utf8(ascii + c.bytes), c.valid) << c.name << " at the end";
     EXPECT_EQ(common::is_valid_utf8(c.bytes + ascii), c.valid) << c.name << " at the start";
-    EXPECT_EQ(common::is_valid_utf8(ascii.substr(0, 30) + c.bytes + ascii), c.valid) << c.name << " across blocks";
+    EXPECT_EQ(common::is_valid_utf8(ascii.substr(0, 30) + c.bytes + ascii), c.valid)
+        << c.name << " across blocks";
   }
 }
 
@@ -75,11 +79,12 @@ TEST(Utf8, BlockValidatorAgreesWithSequenceReader) {
   for (unsigned lead = 0xE0; lead < 0x100; ++lead) {
     for (unsigned b : edges) {
       for (unsigned c : edges) {
-        pieces.push_back(std::string{static_cast<char>(lead), static_cast<char>(b), static_cast<char>(c)});
+        pieces.push_back(
+            std::string{static_cast<char>(lead), static_cast<char>(b), static_cast<char>(c)});
         if (lead >= 0xF0) {
           for (unsigned d : {0x41u, 0x80u, 0xBFu, 0xC0u}) {
-            pieces.push_back(std::string{static_cast<char>(lead), static_cast<char>(b), static_cast<char>(c),
-                                         static_cast<char>(d)});
+            pieces.push_back(std::string{static_cast<char>(lead), static_cast<char>(b),
+                                         static_cast<char>(c), static_cast<char>(d)});
           }
         }
       }
@@ -88,12 +93,13 @@ TEST(Utf8, BlockValidatorAgreesWithSequenceReader) {
   std::size_t compared = 0, valid = 0;
   for (const std::size_t length : {35u, 40u, 64u, 67u, 100u}) {
     for (const std::string& piece : pieces) {
-      for (std::size_t at = 0; at + piece.size() <= length; at += (at < 4 || at + 36 > length || (at % 32) < 4 || (at % 32) > 28) ? 1 : 7) {
+      for (std::size_t at = 0; at + piece.size() <= length;
+           at += (at < 4 || at + 36 > length || (at % 32) < 4 || (at % 32) > 28) ? 1 : 7) {
         std::string text(length, 'a');
         text.replace(at, piece.size(), piece);
         const bool expected = common::utf8_detail::is_valid_scalar(text);
-        ASSERT_EQ(common::is_valid_utf8(text), expected) << "length " << length << " at " << at << " piece "
-                                                          << ::testing::PrintToString(piece);
+        ASSERT_EQ(common::is_valid_utf8(text), expected)
+            << "length " << length << " at " << at << " piece " << ::testing::PrintToString(piece);
         ++compared;
         valid += expected;
       }
@@ -107,7 +113,8 @@ TEST(Utf8, BlockValidatorAgreesWithSequenceReader) {
 // valid, and any one byte changed to a continuation or a lead byte makes
 // both validators agree.
 TEST(Utf8, BlockValidatorOnMixedTexts) {
-  const std::string_view kinds[] = {"a", "ñ", "§", "€", "\u212A", "😂", "\xF4\x8F\xBF\xBF", "\xED\x9F\xBF", " "};
+  const std::string_view kinds[] = {
+      "a", "ñ", "§", "€", "\u212A", "😂", "\xF4\x8F\xBF\xBF", "\xED\x9F\xBF", " "};
   std::uint32_t state = 12345;
   auto next = [&] { return state = state * 1103515245u + 12345u, state >> 8; };
   for (int round = 0; round < 3000; ++round) {

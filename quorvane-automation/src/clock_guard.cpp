@@ -10,7 +10,10 @@ RedstoneClockGuard::RedstoneClockGuard(ClockGuardConfig config) noexcept
 
 std::uint32_t& RedstoneClockGuard::count_at(PositionCounts& counts, BlockPos pos,
                                             std::uint64_t hash) {
-  return counts.find_or_insert(pos, hash, [&] { return PositionCounts::Entry{pos, 0}; })
+  return counts.find_or_insert(pos, hash,
+                               [&] {
+                                 return PositionCounts::Entry{pos, 0};
+                               })
       .first->value;
 }
 

@@ -39,7 +39,8 @@ std::vector<ClockAction> expected_verdicts(ClockGuardConfig config, int events) 
 
 std::vector<ClockAction> run_counted(RedstoneClockGuard& guard, BlockPos p, int events) {
   std::vector<ClockAction> verdicts;
-  for (int i = 0; i < events; ++i) verdicts.push_back(guard.evaluate_clock(p.x, p.y, p.z, true, false));
+  for (int i = 0; i < events; ++i)
+    verdicts.push_back(guard.evaluate_clock(p.x, p.y, p.z, true, false));
   return verdicts;
 }
 
@@ -107,7 +108,12 @@ TEST(RedstoneClockGuard, PositionsDifferingInOneCoordinateAreSeparate) {
   const BlockPos base{1, 2, 3};
   ASSERT_EQ(run_counted(guard, base, 42).back(), H);
   const std::array<BlockPos, 8> others = {{
-      {1, 2, 4}, {1, 3, 3}, {2, 2, 3}, {-1, 2, 3}, {1, -2, 3}, {1, 2, -3},
+      {1, 2, 4},
+      {1, 3, 3},
+      {2, 2, 3},
+      {-1, 2, 3},
+      {1, -2, 3},
+      {1, 2, -3},
       // The same three numbers in another order.
       {3, 2, 1},
       // The corner of the coordinate space, which the map reserves internally.
@@ -189,7 +195,8 @@ TEST(RedstoneClockGuardConcurrency, TwoThreadsManyPositions) {
   EXPECT_EQ(tally[0][0] + tally[1][0], 39 * kPositions);
   EXPECT_EQ(tally[0][1] + tally[1][1], 2 * kPositions);
   EXPECT_EQ(tally[0][2] + tally[1][2], 9 * kPositions);
-  for (int i = 0; i < kPositions; ++i) ASSERT_EQ(guard.evaluate_clock(i, -i, i * 7, true, false), H);
+  for (int i = 0; i < kPositions; ++i)
+    ASSERT_EQ(guard.evaluate_clock(i, -i, i * 7, true, false), H);
 }
 
 }  // namespace

@@ -27,12 +27,16 @@ struct ByteVector16 {
   static ByteVector16 load(const unsigned char* p) noexcept {
     return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))};
   }
-  static ByteVector16 splat(std::uint8_t b) noexcept { return {_mm_set1_epi8(static_cast<char>(b))}; }
+  static ByteVector16 splat(std::uint8_t b) noexcept {
+    return {_mm_set1_epi8(static_cast<char>(b))};
+  }
   static ByteVector16 zero() noexcept { return {_mm_setzero_si128()}; }
   ByteVector16 operator|(ByteVector16 b) const noexcept { return {_mm_or_si128(v, b.v)}; }
   ByteVector16 operator&(ByteVector16 b) const noexcept { return {_mm_and_si128(v, b.v)}; }
   // Lanes that are equal become 0xFF, the others 0.
-  static ByteVector16 equal(ByteVector16 a, ByteVector16 b) noexcept { return {_mm_cmpeq_epi8(a.v, b.v)}; }
+  static ByteVector16 equal(ByteVector16 a, ByteVector16 b) noexcept {
+    return {_mm_cmpeq_epi8(a.v, b.v)};
+  }
   // One bit per lane (bit i for lane i) from lanes that are 0xFF or 0.
   static std::uint32_t lane_bits(ByteVector16 mask) noexcept {
     return static_cast<std::uint32_t>(_mm_movemask_epi8(mask.v));
@@ -46,11 +50,14 @@ struct ByteVector16 {
   static ByteVector16 zero() noexcept { return {vdupq_n_u8(0)}; }
   ByteVector16 operator|(ByteVector16 b) const noexcept { return {vorrq_u8(v, b.v)}; }
   ByteVector16 operator&(ByteVector16 b) const noexcept { return {vandq_u8(v, b.v)}; }
-  static ByteVector16 equal(ByteVector16 a, ByteVector16 b) noexcept { return {vceqq_u8(a.v, b.v)}; }
+  static ByteVector16 equal(ByteVector16 a, ByteVector16 b) noexcept {
+    return {vceqq_u8(a.v, b.v)};
+  }
   static std::uint32_t lane_bits(ByteVector16 mask) noexcept {
     // Keep one distinct bit per lane of each half, then add the halves'
     // lanes up: the sums are the two bytes of the mask.
-    static constexpr std::uint8_t kWeights[16] = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+    static constexpr std::uint8_t kWeights[16] = {1, 2, 4, 8, 16, 32, 64, 128,
+                                                  1, 2, 4, 8, 16, 32, 64, 128};
     const uint8x16_t weighted = vandq_u8(mask.v, vld1q_u8(kWeights));
     return static_cast<std::uint32_t>(vaddv_u8(vget_low_u8(weighted))) |
            static_cast<std::uint32_t>(vaddv_u8(vget_high_u8(weighted))) << 8;

@@ -9,9 +9,9 @@
 // bytes do. So for each block of starting positions every word compares two
 // of its bytes, the first and its rarest (each with bit 0x20 set, which folds
 // capitals), against the message at once; only where both agree, which is
-// rare, is the whole word checked against the message. The scan also notes whether the message holds
-// 0xE2 or 0xC4, the lead bytes of the two exceptions, so that the caller can
-// hand such messages to the byte scan.
+// rare, is the whole word checked against the message. The scan also notes whether the message
+// holds 0xE2 or 0xC4, the lead bytes of the two exceptions, so that the caller can hand such
+// messages to the byte scan.
 //
 // Included only by the files that instantiate it, each for its own V (the
 // AVX2 one under that target): every function here is a template on V.
@@ -32,7 +32,8 @@ class BlockScan {
 
   // `best` is the list position of the best word found so far (plan.count
   // for none): only words before it are looked for.
-  BlockScan(const VectorPlan& plan, const unsigned char* text, std::size_t n, std::size_t best) noexcept
+  BlockScan(const VectorPlan& plan, const unsigned char* text, std::size_t n,
+            std::size_t best) noexcept
       : plan_(plan),
         text_(text),
         n_(n),
@@ -57,12 +58,15 @@ class BlockScan {
     leads_ = leads_ | V::equal(raw, lead_kelvin_) | V::equal(raw, lead_dotted_i_);
     const V first = raw | case_bit_;
     V any = V::zero();
-    for (std::size_t w = 0; w < best_; ++w) any = any | candidates(first, origin, plan_.words[w], load);
-    if (V::lane_bits(any) == 0) [[likely]] return false;
+    for (std::size_t w = 0; w < best_; ++w)
+      any = any | candidates(first, origin, plan_.words[w], load);
+    if (V::lane_bits(any) == 0) [[likely]]
+      return false;
     const std::size_t limit = best_;
     for (std::size_t w = 0; w < limit; ++w) {
       const VectorWord& word = plan_.words[w];
-      for (std::uint32_t c = V::lane_bits(candidates(first, origin, word, load)); c != 0; c &= c - 1) {
+      for (std::uint32_t c = V::lane_bits(candidates(first, origin, word, load)); c != 0;
+           c &= c - 1) {
         const std::size_t at = origin + static_cast<std::size_t>(__builtin_ctz(c));
         if (at + word.length <= n_ && word_at(text_ + at, n_ - at, word)) {
           best_ = w;
@@ -86,7 +90,9 @@ class BlockScan {
       // below reach() - 1 and read less than reach() bytes each.
       alignas(64) unsigned char tail[2 * (kLanes + kVectorWordMax)] = {};
       std::memcpy(tail, text_ + at, n_ - at);
-      const auto from_tail = [&tail, at](std::size_t o) noexcept { return V::load(tail + (o - at)); };
+      const auto from_tail = [&tail, at](std::size_t o) noexcept {
+        return V::load(tail + (o - at));
+      };
       for (std::size_t origin = at; origin < n_; origin += kLanes) {
         if (block(origin, from_tail)) return best_;
       }
@@ -100,16 +106,20 @@ class BlockScan {
   // Eight bytes at once where the message has them: capitals are found by
   // adding to each byte so that 'A'..'Z' and only they reach 0x80 without
   // passing 0xFF; their 0x20 bit is then set.
-  static bool word_at(const unsigned char* text, std::size_t room, const VectorWord& word) noexcept {
-    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "head holds the word's first byte lowest");
+  static bool word_at(const unsigned char* text, std::size_t room,
+                      const VectorWord& word) noexcept {
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+                  "head holds the word's first byte lowest");
     constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
     std::size_t k = 0;
     if (room >= 8) {
       std::uint64_t bytes;
       std::memcpy(&bytes, text, 8);
       const std::uint64_t ascii = ~bytes & (0x80 * kOnes);
-      const std::uint64_t from_a = (bytes & (0x7F * kOnes)) + (0x80 - 'A') * kOnes;  // high bit: >= 'A'
-      const std::uint64_t past_z = (bytes & (0x7F * kOnes)) + (0x80 - 'Z' - 1) * kOnes;  // high bit: > 'Z'
+      const std::uint64_t from_a =
+          (bytes & (0x7F * kOnes)) + (0x80 - 'A') * kOnes;  // high bit: >= 'A'
+      const std::uint64_t past_z =
+          (bytes & (0x7F * kOnes)) + (0x80 - 'Z' - 1) * kOnes;  // high bit: > 'Z'
       const std::uint64_t upper = from_a & ~past_z & ascii;
       if (((bytes | upper >> 2) ^ word.head) & word.head_mask) return false;
       k = 8;
@@ -124,9 +134,11 @@ class BlockScan {
 
   // The candidates of one word among the block's starting positions.
   template <class Load>
-  V candidates(const V& first, std::size_t origin, const VectorWord& word, const Load& load) const noexcept {
+  V candidates(const V& first, std::size_t origin, const VectorWord& word,
+               const Load& load) const noexcept {
     const V pair = load(origin + word.pair_offset) | case_bit_;
-    return V::equal(first, V::load(word.first_lanes.data())) & V::equal(pair, V::load(word.pair_lanes.data()));
+    return V::equal(first, V::load(word.first_lanes.data())) &
+           V::equal(pair, V::load(word.pair_lanes.data()));
   }
 
   const VectorPlan& plan_;

@@ -12,7 +12,8 @@ namespace {
 using Strategy = ChatFilterEngine::Strategy;
 
 bool is_ascii(std::string_view word) {
-  return std::all_of(word.begin(), word.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return std::all_of(word.begin(), word.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 // How common a byte is in chat text, higher for more common: the letters by
@@ -25,7 +26,8 @@ constexpr std::array<std::uint16_t, 128> kCommonness = [] {
   const char* letters = "eaosrnidlctumpbgvyqhfzjxkw";
   const std::uint16_t per_mille[] = {137, 125, 87, 80, 69, 67, 63, 59, 50, 47, 46, 39, 32,
                                      25,  14,  10, 9,  9,  9,  7,  7,  5,  4,  2,  1,  1};
-  for (unsigned i = 0; letters[i] != '\0'; ++i) c[static_cast<unsigned char>(letters[i])] = per_mille[i];
+  for (unsigned i = 0; letters[i] != '\0'; ++i)
+    c[static_cast<unsigned char>(letters[i])] = per_mille[i];
   c[' '] = 200;
   return c;
 }();
@@ -35,13 +37,17 @@ constexpr std::array<std::uint16_t, 128> kCommonness = [] {
 std::uint32_t rarest_offset(const std::string& word) {
   std::uint32_t best = 0;
   for (std::uint32_t k = 1; k < word.size(); ++k) {
-    const auto score = [&](std::uint32_t i) { return kCommonness[static_cast<unsigned char>(word[i] | 0x20) & 0x7F]; };
+    const auto score = [&](std::uint32_t i) {
+      return kCommonness[static_cast<unsigned char>(word[i] | 0x20) & 0x7F];
+    };
     if (best == 0 || score(k) <= score(best)) best = k;
   }
   return best;
 }
 
-void set_pair(CompiledRule& rule, unsigned bit) { rule.pair_ends[bit / 64] |= std::uint64_t{1} << (bit % 64); }
+void set_pair(CompiledRule& rule, unsigned bit) {
+  rule.pair_ends[bit / 64] |= std::uint64_t{1} << (bit % 64);
+}
 
 void compile_byte_scan(CompiledRule& rule) {
   for (std::size_t i = 0; i < rule.words.size(); ++i) {
@@ -58,7 +64,8 @@ void compile_byte_scan(CompiledRule& rule) {
     if (w.size() == 1) {
       for (unsigned before = 0; before <= kOther; ++before) set_pair(rule, before << 8 | last);
     } else {
-      set_pair(rule, static_cast<unsigned>(static_cast<unsigned char>(w[w.size() - 2])) << 8 | last);
+      set_pair(rule,
+               static_cast<unsigned>(static_cast<unsigned char>(w[w.size() - 2])) << 8 | last);
     }
   }
 }
@@ -101,8 +108,9 @@ CompiledRule compile_rule(const std::vector<std::string>& blocked_words, Strateg
   rule.searched = rule.words.size();
   rule.c_string_kernel = scan_c_string;
 
-  rule.byte_scan = std::all_of(rule.words.begin(), rule.words.end(),
-                               [](const std::string& w) { return is_ascii(w) && w.size() <= kRingSize; });
+  rule.byte_scan = std::all_of(rule.words.begin(), rule.words.end(), [](const std::string& w) {
+    return is_ascii(w) && w.size() <= kRingSize;
+  });
   if (strategy == Strategy::LowercaseCopy || !rule.byte_scan) {
     rule.byte_scan = rule.byte_scan && strategy != Strategy::LowercaseCopy;
     rule.kernel = scan_lowercase_copy;

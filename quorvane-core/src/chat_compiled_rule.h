@@ -91,6 +91,7 @@ struct CompiledRule {
 
 // Compiles the word list (the rule's blocked_words) and picks the scan the
 // strategy asks for among those that serve these words.
-CompiledRule compile_rule(const std::vector<std::string>& blocked_words, ChatFilterEngine::Strategy strategy);
+CompiledRule compile_rule(const std::vector<std::string>& blocked_words,
+                          ChatFilterEngine::Strategy strategy);
 
 }  // namespace quorvane::chat

@@ -6,7 +6,8 @@ namespace quorvane {
 
 ChatFilterEngine::ChatFilterEngine(ChatFilterRule rule, Strategy strategy)
     : rule_(std::move(rule)),
-      compiled_(std::make_unique<const chat::CompiledRule>(chat::compile_rule(rule_.blocked_words, strategy))) {}
+      compiled_(std::make_unique<const chat::CompiledRule>(
+          chat::compile_rule(rule_.blocked_words, strategy))) {}
 
 ChatFilterEngine::~ChatFilterEngine() = default;
 ChatFilterEngine::ChatFilterEngine(ChatFilterEngine&&) noexcept = default;
@@ -18,7 +19,8 @@ std::optional<std::string> ChatFilterEngine::inspect_message(std::string_view me
   return std::string(*word);
 }
 
-std::optional<std::string_view> ChatFilterEngine::find_blocked_word(std::string_view message) const noexcept {
+std::optional<std::string_view> ChatFilterEngine::find_blocked_word(
+    std::string_view message) const noexcept {
   const std::size_t found = compiled_->kernel(*compiled_, message);
   // The scans report `searched` for no match; when an empty word stands at
   // that position it matches every message.
@@ -26,7 +28,8 @@ std::optional<std::string_view> ChatFilterEngine::find_blocked_word(std::string_
   return std::string_view(rule_.blocked_words[found]);
 }
 
-std::optional<std::string_view> ChatFilterEngine::find_blocked_word_in_c_string(const char* message) const noexcept {
+std::optional<std::string_view> ChatFilterEngine::find_blocked_word_in_c_string(
+    const char* message) const noexcept {
   if (message == nullptr) return std::nullopt;
   const std::size_t found = compiled_->c_string_kernel(*compiled_, message);
   if (found == chat::kNotUtf8 || found == rule_.blocked_words.size()) return std::nullopt;

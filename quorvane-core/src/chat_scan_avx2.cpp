@@ -43,11 +43,15 @@ struct ByteVector32 {
   static ByteVector32 load(const unsigned char* p) noexcept {
     return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))};
   }
-  static ByteVector32 splat(std::uint8_t b) noexcept { return {_mm256_set1_epi8(static_cast<char>(b))}; }
+  static ByteVector32 splat(std::uint8_t b) noexcept {
+    return {_mm256_set1_epi8(static_cast<char>(b))};
+  }
   static ByteVector32 zero() noexcept { return {_mm256_setzero_si256()}; }
   ByteVector32 operator|(ByteVector32 b) const noexcept { return {_mm256_or_si256(v, b.v)}; }
   ByteVector32 operator&(ByteVector32 b) const noexcept { return {_mm256_and_si256(v, b.v)}; }
-  static ByteVector32 equal(ByteVector32 a, ByteVector32 b) noexcept { return {_mm256_cmpeq_epi8(a.v, b.v)}; }
+  static ByteVector32 equal(ByteVector32 a, ByteVector32 b) noexcept {
+    return {_mm256_cmpeq_epi8(a.v, b.v)};
+  }
   static std::uint32_t lane_bits(ByteVector32 mask) noexcept {
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(mask.v));
   }
@@ -60,7 +64,9 @@ struct ByteVector16Vex {
   static ByteVector16Vex load(const unsigned char* p) noexcept {
     return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))};
   }
-  static ByteVector16Vex splat(std::uint8_t b) noexcept { return {_mm_set1_epi8(static_cast<char>(b))}; }
+  static ByteVector16Vex splat(std::uint8_t b) noexcept {
+    return {_mm_set1_epi8(static_cast<char>(b))};
+  }
   static ByteVector16Vex zero() noexcept { return {_mm_setzero_si128()}; }
   ByteVector16Vex operator|(ByteVector16Vex b) const noexcept { return {_mm_or_si128(v, b.v)}; }
   ByteVector16Vex operator&(ByteVector16Vex b) const noexcept { return {_mm_and_si128(v, b.v)}; }
@@ -101,7 +107,8 @@ __m128i gather_short(const unsigned char* p, std::size_t n) noexcept {
     value = load_scalar<std::uint32_t>(p) |
             static_cast<std::uint64_t>(load_scalar<std::uint32_t>(p + n - 4)) << (8 * (n - 4));
   } else if (n > 0) {
-    value = static_cast<std::uint64_t>(p[0]) | static_cast<std::uint64_t>(p[n / 2]) << (8 * (n / 2)) |
+    value = static_cast<std::uint64_t>(p[0]) |
+            static_cast<std::uint64_t>(p[n / 2]) << (8 * (n / 2)) |
             static_cast<std::uint64_t>(p[n - 1]) << (8 * (n - 1));
   }
   return _mm_set_epi64x(static_cast<long long>(static_cast<std::uint64_t>(value >> 64)),
@@ -114,8 +121,8 @@ __m128i gather_short(const unsigned char* p, std::size_t n) noexcept {
 // position a word of the longest length can start at. Returns true once
 // nothing better can turn up; moves `at` past the positions covered.
 template <class V>
-bool scan_in_place(BlockScan<V>& scan, const VectorPlan& plan, const unsigned char* text, std::size_t n,
-                   std::size_t& at) noexcept {
+bool scan_in_place(BlockScan<V>& scan, const VectorPlan& plan, const unsigned char* text,
+                   std::size_t n, std::size_t& at) noexcept {
   const auto in_place = [text](std::size_t o) noexcept { return V::load(text + o); };
   const std::size_t reach = scan.reach();
   for (; at + reach <= n; at += V::kLanes) {
@@ -133,7 +140,8 @@ bool scan_in_place(BlockScan<V>& scan, const VectorPlan& plan, const unsigned ch
 // first word of the list is found). Thirty-two positions at a time in place,
 // then sixteen in place, then the last few (fewer than the longest word)
 // from registers that hold the message's end followed by zeros.
-[[gnu::always_inline]] inline std::size_t run_avx2(const VectorPlan& plan, const unsigned char* text, std::size_t n,
+[[gnu::always_inline]] inline std::size_t run_avx2(const VectorPlan& plan,
+                                                   const unsigned char* text, std::size_t n,
                                                    bool& lead_seen) noexcept {
   std::size_t best = plan.count;
   std::size_t at = 0;
@@ -157,7 +165,8 @@ bool scan_in_place(BlockScan<V>& scan, const VectorPlan& plan, const unsigned ch
     const std::size_t last = n - 16;
     const auto padded = [text, last, &slide](std::size_t o) noexcept -> ByteVector16Vex {
       const std::size_t from = o < last ? o : last;
-      return {_mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from)), slide(o - from))};
+      return {_mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from)),
+                               slide(o - from))};
     };
     for (std::size_t origin = at; origin < n; origin += ByteVector16Vex::kLanes) {
       if (narrow.block(origin, padded)) return 0;
@@ -184,8 +193,9 @@ constexpr std::size_t kPadding = 96;
 
 // Scans the message of n <= kPaddedMax bytes at `text`, which kPadding zero
 // bytes follow.
-[[gnu::always_inline]] inline std::size_t scan_padded(const VectorPlan& plan, const unsigned char* text,
-                                                      std::size_t n, bool& lead_seen) noexcept {
+[[gnu::always_inline]] inline std::size_t scan_padded(const VectorPlan& plan,
+                                                      const unsigned char* text, std::size_t n,
+                                                      bool& lead_seen) noexcept {
   BlockScan<ByteVector32> scan(plan, text, n, plan.count);
   const auto in_place = [text](std::size_t o) noexcept { return ByteVector32::load(text + o); };
   for (std::size_t origin = 0; origin < n; origin += ByteVector32::kLanes) {
@@ -197,11 +207,13 @@ constexpr std::size_t kPadding = 96;
 
 [[gnu::always_inline]] inline void put_padding(unsigned char* end) noexcept {
   const __m256i zero = _mm256_setzero_si256();
-  for (std::size_t k = 0; k < kPadding; k += 32) _mm256_storeu_si256(reinterpret_cast<__m256i*>(end + k), zero);
+  for (std::size_t k = 0; k < kPadding; k += 32)
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(end + k), zero);
 }
 
-[[gnu::always_inline]] inline std::size_t run_padded_avx2(const VectorPlan& plan, const unsigned char* text,
-                                                          std::size_t n, bool& lead_seen) noexcept {
+[[gnu::always_inline]] inline std::size_t run_padded_avx2(const VectorPlan& plan,
+                                                          const unsigned char* text, std::size_t n,
+                                                          bool& lead_seen) noexcept {
   alignas(32) unsigned char padded[kPaddedMax + kPadding];
   std::memcpy(padded, text, n);
   put_padding(padded + n);
@@ -246,8 +258,8 @@ __m256i lanes_from(unsigned k) noexcept {
 // block's three previous bytes carried over from the block before (zeros
 // before the message); a sequence cut short by the end meets the NUL, which
 // the test sees as the ASCII byte it is.
-__attribute__((no_sanitize("address", "thread"))) CStringIntake read_c_string(const char* message,
-                                                                               unsigned char* out) noexcept {
+__attribute__((no_sanitize("address", "thread"))) CStringIntake read_c_string(
+    const char* message, unsigned char* out) noexcept {
   const auto start = reinterpret_cast<std::uintptr_t>(message);
   const auto skip = static_cast<unsigned>(start & 31);
   const auto* block = reinterpret_cast<const __m256i*>(start - skip);
@@ -260,7 +272,9 @@ __attribute__((no_sanitize("address", "thread"))) CStringIntake read_c_string(co
   for (std::size_t read = 0;; read += 32) {  // bytes read before this block
     const __m256i raw = _mm256_load_si256(block);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), raw);
-    const auto nul = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(raw, zero))) & in_message_bits;
+    const auto nul =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(raw, zero))) &
+        in_message_bits;
     __m256i bytes = _mm256_and_si256(raw, in_message);
     std::size_t size = 0;
     if (nul != 0) {
@@ -271,7 +285,8 @@ __attribute__((no_sanitize("address", "thread"))) CStringIntake read_c_string(co
     const __m256i carried = _mm256_permute2x128_si256(previous, bytes, 0x21);
     errors = _mm256_or_si256(errors, common::utf8_detail::utf8_block_errors(
                                          bytes, _mm256_alignr_epi8(bytes, carried, 15),
-                                         _mm256_alignr_epi8(bytes, carried, 14), _mm256_alignr_epi8(bytes, carried, 13)));
+                                         _mm256_alignr_epi8(bytes, carried, 14),
+                                         _mm256_alignr_epi8(bytes, carried, 13)));
     if (nul != 0) {
       if (size > kPaddedMax) return {false, false, 0};
       return {true, _mm256_testz_si256(errors, errors) != 0, size};
@@ -292,7 +307,8 @@ __attribute__((no_sanitize("address", "thread"))) CStringIntake read_c_string(co
 // run through one of them, and the byte scan decides.
 std::size_t after_exceptions(const CompiledRule& rule, std::string_view message, std::size_t best,
                              bool lead_seen) noexcept {
-  if (best != 0 && lead_seen && has_ascii_lowering_exception(message)) return scan_bytes(rule, message);
+  if (best != 0 && lead_seen && has_ascii_lowering_exception(message))
+    return scan_bytes(rule, message);
   return best;
 }
 
@@ -303,8 +319,9 @@ std::size_t after_exceptions(const CompiledRule& rule, std::string_view message,
 std::size_t scan_vector32_avx2(const CompiledRule& rule, std::string_view message) noexcept {
   bool lead_seen = false;
   const auto* const text = reinterpret_cast<const unsigned char*>(message.data());
-  const std::size_t best = message.size() <= kPaddedMax ? run_padded_avx2(rule.vector, text, message.size(), lead_seen)
-                                                        : run_avx2(rule.vector, text, message.size(), lead_seen);
+  const std::size_t best = message.size() <= kPaddedMax
+                               ? run_padded_avx2(rule.vector, text, message.size(), lead_seen)
+                               : run_avx2(rule.vector, text, message.size(), lead_seen);
   return after_exceptions(rule, message, best, lead_seen);
 }
 
@@ -332,9 +349,7 @@ std::size_t scan_c_string_vector32_avx2(const CompiledRule& rule, const char* me
 
 namespace quorvane::chat {
 
-bool cpu_has_avx2() noexcept {
-  return common::cpu_supports_avx2();
-}
+bool cpu_has_avx2() noexcept { return common::cpu_supports_avx2(); }
 
 }  // namespace quorvane::chat
 

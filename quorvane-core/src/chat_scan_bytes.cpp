@@ -43,7 +43,8 @@ std::size_t scan(const CompiledRule& rule, std::string_view message) noexcept {
     window = (window << 8) | c;
     if constexpr (kLongWords) ring[count++ % kRingSize] = c;
     const unsigned pair = static_cast<unsigned>(window & 0xFFFF);
-    if (!(rule.pair_ends[pair / 64] >> (pair % 64) & 1)) [[likely]] return false;
+    if (!(rule.pair_ends[pair / 64] >> (pair % 64) & 1)) [[likely]]
+      return false;
     for (const ScanWord& w : rule.scan_words) {
       if (w.index >= best) break;
       if ((window & w.mask) != w.tail) continue;

@@ -35,7 +35,8 @@ constexpr std::array<std::uint8_t, 128> kAsciiFlags = [] {
   return flags;
 }();
 
-inline std::uint8_t flags_at(const unsigned char* p, const unsigned char* end, unsigned* length) noexcept {
+inline std::uint8_t flags_at(const unsigned char* p, const unsigned char* end,
+                             unsigned* length) noexcept {
   const common::Utf8Step d = common::decode_utf8(p, end);
   *length = d.length;
   return d.valid ? t::kClassFlags[class_of(d.code_point)] : kIllFormed;
@@ -89,9 +90,12 @@ std::size_t full_lowercase_into(std::string_view text, char* out) noexcept {
     const unsigned cls = class_of(d.code_point);
     const std::uint8_t flags = t::kClassFlags[cls];
     if (d.code_point == kCapitalSigma) {
-      out = common::encode_utf8(after_cased && !followed_by_cased(p, end) ? kFinalSigma : kSmallSigma, out);
+      out = common::encode_utf8(
+          after_cased && !followed_by_cased(p, end) ? kFinalSigma : kSmallSigma, out);
     } else if (t::kClassKind[cls] == 0) {
-      out = common::encode_utf8(static_cast<char32_t>(static_cast<std::int32_t>(d.code_point) + t::kClassValue[cls]), out);
+      out = common::encode_utf8(
+          static_cast<char32_t>(static_cast<std::int32_t>(d.code_point) + t::kClassValue[cls]),
+          out);
     } else {
       const auto value = static_cast<std::uint32_t>(t::kClassValue[cls]);
       const char32_t* mapping = &t::kMultiMapping[value / 4];

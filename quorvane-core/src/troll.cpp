@@ -5,22 +5,14 @@ namespace quorvane {
 std::string_view feedback_prefix(StaffTrollType type) noexcept {
   // "§" is U+00A7, two bytes in UTF-8.
   switch (type) {
-    case StaffTrollType::FakeOp:
-      return "§a[Troll] Mensaje de Fake OP enviado a ";
-    case StaffTrollType::FakeCrash:
-      return "§c[Troll] Pantalla de Fake Crash simulada para ";
-    case StaffTrollType::HarmlessVoidFall:
-      return "§e[Troll] Caída de vacío inofensiva aplicada a ";
-    case StaffTrollType::FallingAnvil:
-      return "§7[Troll] Yunque cayendo invocado sobre ";
-    case StaffTrollType::CreeperHiss:
-      return "§a[Troll] Siseo de Creeper reproducido cerca de ";
-    case StaffTrollType::PhantomSpiders:
-      return "§8[Troll] Enjambre de arañas fantasmas sobre ";
-    case StaffTrollType::CosmeticLightning:
-      return "§e[Troll] Rayo estético descargado sobre ";
-    case StaffTrollType::Screamer:
-      break;
+    case StaffTrollType::FakeOp: return "§a[Troll] Mensaje de Fake OP enviado a ";
+    case StaffTrollType::FakeCrash: return "§c[Troll] Pantalla de Fake Crash simulada para ";
+    case StaffTrollType::HarmlessVoidFall: return "§e[Troll] Caída de vacío inofensiva aplicada a ";
+    case StaffTrollType::FallingAnvil: return "§7[Troll] Yunque cayendo invocado sobre ";
+    case StaffTrollType::CreeperHiss: return "§a[Troll] Siseo de Creeper reproducido cerca de ";
+    case StaffTrollType::PhantomSpiders: return "§8[Troll] Enjambre de arañas fantasmas sobre ";
+    case StaffTrollType::CosmeticLightning: return "§e[Troll] Rayo estético descargado sobre ";
+    case StaffTrollType::Screamer: break;
   }
   return "§4[Troll] Screamer de terror enviado a ";
 }

@@ -27,7 +27,7 @@ TEST(BossType, FromId) {
       {"l\u0130ch", BossType::Unknown},   // U+0130 lowers to "i" + U+0307
       {"lıch", BossType::Unknown},        // dotless i
       {"ｚｅｕｓ", BossType::Unknown},
-      {"leviatán", BossType::Unknown},    // no accent folding
+      {"leviatán", BossType::Unknown},  // no accent folding
       {"", BossType::Unknown},
       {"unknown", BossType::Unknown},
       {"zeu", BossType::Unknown},
@@ -45,7 +45,8 @@ TEST(BossType, FromId) {
       {"DiosCorrupto", BossType::DiosCorrupto},
       {"dios__corrupto", BossType::Unknown},
       {"_dioscorrupto", BossType::Unknown},
-      {"\u212A\u212A\u212A\u212A\u212A\u212A\u212A\u212A\u212A\u212A\u212A\u212A\u212A\u212A\u212A\u212A",
+      {"\u212A\u212A\u212A\u212A\u212A\u212A\u212A\u212A\u212A\u212A\u212A\u212A\u212A\u212A\u212A"
+       "\u212A",
        BossType::Unknown},
       {too_long, BossType::Unknown},
       {"invalid\xFF", BossType::Unknown},
@@ -63,20 +64,34 @@ TEST(BossType, CatalogueAndNaturalTest) {
     const char* id;
   };
   const Entry entries[] = {
-      {BossType::DragonAncestral, "dragon_ancestral"}, {BossType::WitherStorm, "wither_storm"},
-      {BossType::ColosoEnd, "coloso_end"},             {BossType::Poseidon, "poseidon"},
-      {BossType::Zeus, "zeus"},                        {BossType::Anubis, "anubis"},
-      {BossType::Hades, "hades"},                      {BossType::Fenrir, "fenrir"},
-      {BossType::Kraken, "kraken"},                    {BossType::Champi, "champi"},
-      {BossType::Leviatan, "leviatan"},                {BossType::DragonNegro, "dragon_negro"},
-      {BossType::Yeti, "yeti"},                        {BossType::GolemObsidiana, "golem_obsidiana"},
-      {BossType::Minotauro, "minotauro"},              {BossType::Manticora, "manticora"},
-      {BossType::Ciclope, "ciclope"},                  {BossType::Naga, "naga"},
-      {BossType::Lich, "lich"},                        {BossType::Baphomet, "baphomet"},
-      {BossType::Prometeo, "prometeo"},                {BossType::DiosCorrupto, "dios_corrupto"},
-      {BossType::Spartan, "spartan"},                  {BossType::Thor, "thor"},
-      {BossType::Ares, "ares"},                        {BossType::Odin, "odin"},
-      {BossType::Kratos, "kratos"},                    {BossType::Loki, "loki"},
+      {BossType::DragonAncestral, "dragon_ancestral"},
+      {BossType::WitherStorm, "wither_storm"},
+      {BossType::ColosoEnd, "coloso_end"},
+      {BossType::Poseidon, "poseidon"},
+      {BossType::Zeus, "zeus"},
+      {BossType::Anubis, "anubis"},
+      {BossType::Hades, "hades"},
+      {BossType::Fenrir, "fenrir"},
+      {BossType::Kraken, "kraken"},
+      {BossType::Champi, "champi"},
+      {BossType::Leviatan, "leviatan"},
+      {BossType::DragonNegro, "dragon_negro"},
+      {BossType::Yeti, "yeti"},
+      {BossType::GolemObsidiana, "golem_obsidiana"},
+      {BossType::Minotauro, "minotauro"},
+      {BossType::Manticora, "manticora"},
+      {BossType::Ciclope, "ciclope"},
+      {BossType::Naga, "naga"},
+      {BossType::Lich, "lich"},
+      {BossType::Baphomet, "baphomet"},
+      {BossType::Prometeo, "prometeo"},
+      {BossType::DiosCorrupto, "dios_corrupto"},
+      {BossType::Spartan, "spartan"},
+      {BossType::Thor, "thor"},
+      {BossType::Ares, "ares"},
+      {BossType::Odin, "odin"},
+      {BossType::Kratos, "kratos"},
+      {BossType::Loki, "loki"},
   };
   int underscored = 0;
   for (std::size_t i = 0; i < std::size(entries); ++i) {

@@ -22,8 +22,8 @@ using Strategy = ChatFilterEngine::Strategy;
 class ChatFilterEveryPath : public ::testing::TestWithParam<Strategy> {};
 
 INSTANTIATE_TEST_SUITE_P(, ChatFilterEveryPath,
-                         ::testing::Values(Strategy::Automatic, Strategy::Vector16, Strategy::ByteScan,
-                                           Strategy::LowercaseCopy),
+                         ::testing::Values(Strategy::Automatic, Strategy::Vector16,
+                                           Strategy::ByteScan, Strategy::LowercaseCopy),
                          [](const auto& info) {
                            switch (info.param) {
                              case Strategy::Automatic: return "Automatic";
@@ -57,7 +57,8 @@ TEST(ChatFilterRule, ScanChosenForTheRuleAndTheCpu) {
   EXPECT_EQ(ChatFilterEngine({}, Strategy::ByteScan).scan_name(), "byte-scan");
   EXPECT_EQ(ChatFilterEngine({}, Strategy::LowercaseCopy).scan_name(), "lowercase-copy");
   EXPECT_EQ(ChatFilterEngine(ChatFilterRule{{std::string(33, 'a')}}).scan_name(), "byte-scan");
-  EXPECT_EQ(ChatFilterEngine(ChatFilterRule{std::vector<std::string>(17, "ab")}, Strategy::Vector16).scan_name(),
+  EXPECT_EQ(ChatFilterEngine(ChatFilterRule{std::vector<std::string>(17, "ab")}, Strategy::Vector16)
+                .scan_name(),
             "byte-scan");
   EXPECT_EQ(ChatFilterEngine(ChatFilterRule{{"ñ"}}).scan_name(), "lowercase-copy");
 }
@@ -83,14 +84,14 @@ TEST_P(ChatFilterEveryPath, DefaultRuleCases) {
       {"x ray", nullptr},
       {"k1llaura", nullptr},
       {"dup3", nullptr},
-      {"\u212Aillaura", "killaura"},             // Kelvin sign lowers to 'k'
-      {"HAC\u212AS", "hacks"},                   // ... also inside a word
-      {"K\u0130LLAURA", nullptr},                // U+0130 lowers to "i" + U+0307
+      {"\u212Aillaura", "killaura"},  // Kelvin sign lowers to 'k'
+      {"HAC\u212AS", "hacks"},        // ... also inside a word
+      {"K\u0130LLAURA", nullptr},     // U+0130 lowers to "i" + U+0307
       {"\u0130xray", "xray"},
-      {"kıllaura", nullptr},                     // dotless i is not 'i'
-      {"xrаy", nullptr},                         // Cyrillic а look-alike
-      {"ｘｒａｙ", nullptr},                     // fullwidth letters stay
-      {"x\u0301ray", nullptr},                   // a combining mark separates
+      {"kıllaura", nullptr},    // dotless i is not 'i'
+      {"xrаy", nullptr},        // Cyrillic а look-alike
+      {"ｘｒａｙ", nullptr},    // fullwidth letters stay
+      {"x\u0301ray", nullptr},  // a combining mark separates
       {"§cXRAY§r", "xray"},
       {"§xray", "xray"},
       {"señor DÚPE dupe", "dupe"},
@@ -118,7 +119,8 @@ std::vector<ChatFilterRule> corner_rules() {
   return {
       ChatFilterRule{},
       ChatFilterRule{{"killauraxxhacks", "ki", "aaaaaaaaab", "i", "ak", "x-ray", "Xr", "s"}},
-      ChatFilterRule{{"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "kk"}},
+      ChatFilterRule{
+          {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "kk"}},
       ChatFilterRule{{"σ", "ς", "i\u0307l", "ñ", "hacks", "ß"}},
   };
 }
@@ -126,9 +128,11 @@ std::vector<ChatFilterRule> corner_rules() {
 // Short random texts from pieces that stress case mapping next to ASCII.
 std::vector<std::string> adversarial_corpus(std::size_t count, unsigned seed) {
   static constexpr std::string_view kPieces[] = {
-      "k", "K", "\u212A", "i", "I", "\u0130", "\u0307", "l", "L", "a", "A", "u", "r", "h", "c", "s", "S",
-      "d", "p", "e", "x", "X", "y", "Σ", "'", ".", "§", "ñ", "Ñ", "é", " ", "-", "ß", "ẞ", "\u2126", "ı",
-      "aaaa", "killaura", "KILLAURA", "xx", "HACKS", "ki", "b", "\u00AD", "中"};
+      "k",    "K",        "\u212A",   "i",  "I",     "\u0130", "\u0307", "l",      "L",
+      "a",    "A",        "u",        "r",  "h",     "c",      "s",      "S",      "d",
+      "p",    "e",        "x",        "X",  "y",     "Σ",      "'",      ".",      "§",
+      "ñ",    "Ñ",        "é",        " ",  "-",     "ß",      "ẞ",      "\u2126", "ı",
+      "aaaa", "killaura", "KILLAURA", "xx", "HACKS", "ki",     "b",      "\u00AD", "中"};
   std::mt19937 rng(seed);
   std::vector<std::string> out;
   for (std::size_t i = 0; i < count; ++i) {
@@ -162,7 +166,8 @@ TEST_P(ChatFilterEveryPath, AgreesWithIcuOnCorpora) {
 // The benchmark's corpus, every line: spam, colour codes, accents, emoji,
 // Greek with final sigma, blocked words in mixed case and the evasions.
 TEST_P(ChatFilterEveryPath, AgreesWithIcuOnEveryLineOfTheServerCorpus) {
-  static const auto* corpus = new std::vector<std::string>(testing::make_server_chat_corpus(100000, 2025));
+  static const auto* corpus =
+      new std::vector<std::string>(testing::make_server_chat_corpus(100000, 2025));
   static const auto* expected = [] {
     auto* answers = new std::vector<std::optional<std::string>>;
     for (const std::string& line : *corpus) {
@@ -176,7 +181,8 @@ TEST_P(ChatFilterEveryPath, AgreesWithIcuOnEveryLineOfTheServerCorpus) {
   for (std::size_t i = 0; i < corpus->size(); ++i) {
     const auto found = engine.inspect_message((*corpus)[i]);
     hits += found.has_value();
-    if (found != (*expected)[i] && ++mismatches <= 5) ADD_FAILURE() << "line " << i << ": '" << (*corpus)[i] << "'";
+    if (found != (*expected)[i] && ++mismatches <= 5)
+      ADD_FAILURE() << "line " << i << ": '" << (*corpus)[i] << "'";
   }
   EXPECT_EQ(mismatches, 0);
   EXPECT_GT(hits, 1500u);  // the corpus holds blocked words: the answers are not all "none"
@@ -190,7 +196,8 @@ TEST_P(ChatFilterEveryPath, AgreesWithIcuOnEveryLineOfTheServerCorpus) {
 // "killaura" also spelled with the Kelvin sign, which the block scans must
 // notice anywhere.
 TEST_P(ChatFilterEveryPath, WordAtEveryPositionNearBlockEdges) {
-  const std::vector<std::string> words{"0123456789qwertyuiopasdfghjklxcv", "abcdefghijklmnop", "killaura", "z"};
+  const std::vector<std::string> words{"0123456789qwertyuiopasdfghjklxcv", "abcdefghijklmnop",
+                                       "killaura", "z"};
   const ChatFilterEngine engine(ChatFilterRule{words}, GetParam());
   for (const std::string& word : words) {
     std::string upper = word;
@@ -209,7 +216,8 @@ TEST_P(ChatFilterEveryPath, WordAtEveryPositionNearBlockEdges) {
         }
         if (word == "killaura") {
           std::string kelvin(n, '.');
-          kelvin.replace(at, word.size(), "\u212Aillau");  // as long as the word: ends in "ra" past it
+          kelvin.replace(at, word.size(),
+                         "\u212Aillau");  // as long as the word: ends in "ra" past it
           kelvin.insert(at + word.size(), "ra");
           EXPECT_EQ(engine.inspect_message(kelvin), word) << kelvin;
         }
@@ -236,7 +244,8 @@ TEST_P(ChatFilterEveryPath, FindReturnsTheStoredWord) {
 
 // What the C string entry must answer: nothing for ill-formed UTF-8 (by
 // the byte-by-byte validator), else the view scan's answer.
-std::optional<std::string_view> expected_for_c_string(const ChatFilterEngine& engine, std::string_view message) {
+std::optional<std::string_view> expected_for_c_string(const ChatFilterEngine& engine,
+                                                      std::string_view message) {
   if (!common::utf8_detail::is_valid_scalar(message)) return std::nullopt;
   return engine.find_blocked_word(message);
 }
@@ -254,14 +263,16 @@ std::vector<std::string> c_string_messages() {
     if (n >= 5) messages.push_back(std::string(n - 5, '.') + "HaCkS");
     if (n >= 2) messages.push_back(std::string(n - 2, 'a') + "\u00E9");
   }
-  static constexpr std::string_view kBad[] = {"\x80", "\xC3", "\xE2\x84", "\xF0\x9F\x98", "\xC0\xAF",
-                                              "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xFF"};
+  static constexpr std::string_view kBad[] = {
+      "\x80",     "\xC3",         "\xE2\x84",         "\xF0\x9F\x98",
+      "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xFF"};
   const std::size_t count = messages.size();
   std::mt19937 rng(17);
   for (std::size_t i = 0; i < count; i += 3) {
     const std::string base = messages[i];  // a copy: messages grows below
     for (const std::string_view bad : kBad) {
-      for (const std::size_t at : {std::size_t{0}, base.size() / 2, base.size(), std::size_t{rng() % 40}}) {
+      for (const std::size_t at :
+           {std::size_t{0}, base.size() / 2, base.size(), std::size_t{rng() % 40}}) {
         if (at > base.size()) continue;
         std::string m = base;
         m.insert(at, bad);
@@ -293,7 +304,8 @@ TEST_P(ChatFilterEveryPath, CStringEntryAgreesWithTheViewScan) {
       std::memcpy(buffer + 32 + offset + message.size() + 1, "ks\xE2\x84", 4);
       const auto found = engine.find_blocked_word_in_c_string(buffer + 32 + offset);
       if (found != expected && ++mismatches <= 5) {
-        ADD_FAILURE() << "offset " << offset << ", " << message.size() << " bytes: '" << message << "'";
+        ADD_FAILURE() << "offset " << offset << ", " << message.size() << " bytes: '" << message
+                      << "'";
       }
     }
   }
@@ -307,7 +319,8 @@ TEST_P(ChatFilterEveryPath, CStringEntryAgreesWithTheViewScan) {
 TEST_P(ChatFilterEveryPath, CStringEntryStopsAtTheEndOfAPage) {
   const ChatFilterEngine engine({}, GetParam());
   const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-  void* mapped = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* mapped =
+      mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   ASSERT_NE(mapped, MAP_FAILED);
   auto* const first = static_cast<char*>(mapped);
   ASSERT_EQ(mprotect(first + page, page, PROT_NONE), 0);
@@ -316,7 +329,8 @@ TEST_P(ChatFilterEveryPath, CStringEntryStopsAtTheEndOfAPage) {
     if (n >= 8) message.replace(n - 8, 8, n % 2 ? "KiLLAURA" : "killaur\xC3");
     char* const at = first + page - n - 1;
     std::memcpy(at, message.c_str(), n + 1);
-    EXPECT_EQ(engine.find_blocked_word_in_c_string(at), expected_for_c_string(engine, message)) << n;
+    EXPECT_EQ(engine.find_blocked_word_in_c_string(at), expected_for_c_string(engine, message))
+        << n;
   }
   munmap(mapped, 2 * page);
 }

@@ -46,12 +46,13 @@ inline std::string icu_lowercase(std::string_view text) {
                 static_cast<int32_t>(text.size()), &status);
   if (U_FAILURE(status)) std::abort();
   std::vector<UChar> lower(static_cast<std::size_t>(length16) * 3 + 4);
-  const int32_t lower_length = u_strToLower(lower.data(), static_cast<int32_t>(lower.size()), src.data(),
-                                            length16, "", &status);
+  const int32_t lower_length = u_strToLower(lower.data(), static_cast<int32_t>(lower.size()),
+                                            src.data(), length16, "", &status);
   if (U_FAILURE(status)) std::abort();
   std::string out(static_cast<std::size_t>(lower_length) * 3 + 4, '\0');
   int32_t length8 = 0;
-  u_strToUTF8(out.data(), static_cast<int32_t>(out.size()), &length8, lower.data(), lower_length, &status);
+  u_strToUTF8(out.data(), static_cast<int32_t>(out.size()), &length8, lower.data(), lower_length,
+              &status);
   if (U_FAILURE(status)) std::abort();
   out.resize(static_cast<std::size_t>(length8));
   return out;

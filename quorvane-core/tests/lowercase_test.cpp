@@ -55,7 +55,8 @@ TEST(FullLowercase, EveryCodePointAloneMatchesIcu) {
     const std::string text = utf8(cp);
     const std::string ours = full_lowercase(text);
     const std::string icu = icu_lowercase(text);
-    if (ours != icu && ++mismatches <= 10) ADD_FAILURE() << "U+" << std::hex << static_cast<unsigned>(cp);
+    if (ours != icu && ++mismatches <= 10)
+      ADD_FAILURE() << "U+" << std::hex << static_cast<unsigned>(cp);
   }
   EXPECT_EQ(mismatches, 0);
 }
@@ -87,33 +88,33 @@ TEST(FullLowercase, FinalSigmaContexts) {
     const char* lowered;
   };
   const Case cases[] = {
-      {"ΟΔΟΣ", "οδος"},                  // word-final
-      {"ΟΔΟΣ ΚΑΙ", "οδος και"},          // word-final before a space
-      {"ΣΟΦΙΑ", "σοφια"},                // word-initial
-      {"ΑΣΑ", "ασα"},                    // word-internal
-      {"Σ", "σ"},                        // isolated
-      {" Σ ", " σ "},                    // isolated between spaces
-      {"ΑΣ'", "ας'"},                    // apostrophe after: still final
-      {"ΑΣ'Α", "ασ'α"},                  // apostrophe between letters: not final
-      {"Α'Σ", "α'ς"},                    // apostrophe before
-      {"ΑΣ.", "ας."},                    // period after
-      {"Α.Σ", "α.ς"},                    // period is case-ignorable
-      {"Α.Σ.Β", "α.σ.β"},                // ignorable on both sides of a letter
-      {"Α\u0301Σ", "α\u0301ς"},          // combining acute before
-      {"ΑΣ\u0301", "ας\u0301"},          // combining acute after
-      {"ΑΣ\u0301Β", "ασ\u0301β"},        // combining mark then a letter
-      {"1Σ", "1σ"},                      // digit is not cased
-      {"中Σ", "中σ"},                    // sigma after a non-cased letter
-      {"ΑΣ中", "ας中"},                  // non-cased letter after
-      {"ΑΣΣ", "ασς"},                    // two sigmas
-      {"ΑΣ\u0130", "ασi\u0307"},         // U+0130 is cased
+      {"ΟΔΟΣ", "οδος"},            // word-final
+      {"ΟΔΟΣ ΚΑΙ", "οδος και"},    // word-final before a space
+      {"ΣΟΦΙΑ", "σοφια"},          // word-initial
+      {"ΑΣΑ", "ασα"},              // word-internal
+      {"Σ", "σ"},                  // isolated
+      {" Σ ", " σ "},              // isolated between spaces
+      {"ΑΣ'", "ας'"},              // apostrophe after: still final
+      {"ΑΣ'Α", "ασ'α"},            // apostrophe between letters: not final
+      {"Α'Σ", "α'ς"},              // apostrophe before
+      {"ΑΣ.", "ας."},              // period after
+      {"Α.Σ", "α.ς"},              // period is case-ignorable
+      {"Α.Σ.Β", "α.σ.β"},          // ignorable on both sides of a letter
+      {"Α\u0301Σ", "α\u0301ς"},    // combining acute before
+      {"ΑΣ\u0301", "ας\u0301"},    // combining acute after
+      {"ΑΣ\u0301Β", "ασ\u0301β"},  // combining mark then a letter
+      {"1Σ", "1σ"},                // digit is not cased
+      {"中Σ", "中σ"},              // sigma after a non-cased letter
+      {"ΑΣ中", "ας中"},            // non-cased letter after
+      {"ΑΣΣ", "ασς"},              // two sigmas
+      {"ΑΣ\u0130", "ασi\u0307"},   // U+0130 is cased
       // A modifier letter is both cased and case-ignorable: it is skipped.
       {"ʰΣ", "ʰσ"},
       {"ΑʰΣ", "αʰς"},
       {"ΑΣʰ", "αςʰ"},
       {"ΑΣʰΒ", "ασʰβ"},
-      {"AΣ", "aς"},                      // Latin letters are cased too
-      {"ΑΣ\u00AD", "ας\u00AD"},          // soft hyphen is case-ignorable
+      {"AΣ", "aς"},              // Latin letters are cased too
+      {"ΑΣ\u00AD", "ας\u00AD"},  // soft hyphen is case-ignorable
   };
   for (const Case& c : cases) {
     EXPECT_EQ(full_lowercase(c.text), c.lowered) << c.text;
@@ -126,7 +127,8 @@ TEST(FullLowercase, SpecialMappingsAndUntouchedText) {
   EXPECT_EQ(full_lowercase("\u212Aillaura"), "killaura");
   EXPECT_EQ(full_lowercase("ẞ"), "ß");
   EXPECT_EQ(full_lowercase("Ω\u2126"), "ωω");
-  EXPECT_EQ(full_lowercase("§aHOLA Señor, ¿QUÉ TAL? 123 x-ray"), "§ahola señor, ¿qué tal? 123 x-ray");
+  EXPECT_EQ(full_lowercase("§aHOLA Señor, ¿QUÉ TAL? 123 x-ray"),
+            "§ahola señor, ¿qué tal? 123 x-ray");
   EXPECT_EQ(full_lowercase(""), "");
   EXPECT_EQ(full_lowercase(std::string_view("A\0B", 3)), std::string_view("a\0b", 3));
 }
@@ -135,9 +137,12 @@ TEST(FullLowercase, SpecialMappingsAndUntouchedText) {
 // neighbours; nothing is read past the end.
 TEST(FullLowercase, IllFormedBytesPassThrough) {
   EXPECT_EQ(full_lowercase("XRAY\xFF"), "xray\xFF");
-  EXPECT_EQ(full_lowercase("\xC3"), "\xC3");           // truncated
-  EXPECT_EQ(full_lowercase("\xE2\x84"), "\xE2\x84");   // truncated Kelvin sign
-  EXPECT_EQ(full_lowercase("\xC0\x80" "A"), "\xC0\x80" "a");  // overlong
+  EXPECT_EQ(full_lowercase("\xC3"), "\xC3");          // truncated
+  EXPECT_EQ(full_lowercase("\xE2\x84"), "\xE2\x84");  // truncated Kelvin sign
+  EXPECT_EQ(full_lowercase("\xC0\x80"
+                           "A"),
+            "\xC0\x80"
+            "a");                                             // overlong
   EXPECT_EQ(full_lowercase("\xED\xA0\x80"), "\xED\xA0\x80");  // surrogate
   EXPECT_EQ(full_lowercase("ΑΣ\x80"), "ας\x80");
 }
@@ -153,7 +158,8 @@ TEST(FullLowercase, PropertiesTheFilterRelyOn) {
     ASSERT_LE(lowered.size(), max_full_lowercase_size(text.size()));
     ASSERT_GE(lowered.size() * 3, text.size());
     if (cp < 0x80) {
-      const char expected = cp >= 'A' && cp <= 'Z' ? static_cast<char>(cp + 32) : static_cast<char>(cp);
+      const char expected =
+          cp >= 'A' && cp <= 'Z' ? static_cast<char>(cp + 32) : static_cast<char>(cp);
       ASSERT_EQ(lowered, std::string(1, expected));
       continue;
     }

@@ -28,37 +28,130 @@
 namespace quorvane::testing {
 
 inline std::vector<std::string> make_server_chat_corpus(std::size_t count, std::uint32_t seed) {
-  static constexpr std::array<std::string_view, 96> kPlain{
-      "hola", "alguien", "tiene", "hierro", "vendo", "compro", "diamantes", "spawn", "tp", "gg", "lol", "xd",
-      "jaja", "jajaja", "casa", "donde", "esta", "el", "la", "que", "bro", "me", "ayudas", "con", "granja", "de",
-      "creepers", "ok", "vale", "ya", "voy", "al", "nether", "pvp", "ahora", "quien", "quiere", "hacer", "una",
-      "party", "mi", "base", "por", "favor", "gracias", "crack", "dame", "tu", "pico", "netherite", "kit",
-      "raid", "aldea", "end", "portal", "mods", "server", "lag", "buenas", "noches", "admin", "hack", "dup",
-      "oye", "alguno", "sabe", "como", "se", "hace", "mesa", "encantamientos", "aldeanos", "tradeo", "esmeraldas",
-      "mina", "cueva", "lava", "agua", "cofre", "espada", "armadura", "pocion", "dragon", "wither", "boss",
-      "evento", "clan", "guerra", "amigo", "pana", "wey", "xk", "nose", "tmb", "porfa", "dime"};
+  static constexpr std::array<std::string_view, 96> kPlain{"hola",
+                                                           "alguien",
+                                                           "tiene",
+                                                           "hierro",
+                                                           "vendo",
+                                                           "compro",
+                                                           "diamantes",
+                                                           "spawn",
+                                                           "tp",
+                                                           "gg",
+                                                           "lol",
+                                                           "xd",
+                                                           "jaja",
+                                                           "jajaja",
+                                                           "casa",
+                                                           "donde",
+                                                           "esta",
+                                                           "el",
+                                                           "la",
+                                                           "que",
+                                                           "bro",
+                                                           "me",
+                                                           "ayudas",
+                                                           "con",
+                                                           "granja",
+                                                           "de",
+                                                           "creepers",
+                                                           "ok",
+                                                           "vale",
+                                                           "ya",
+                                                           "voy",
+                                                           "al",
+                                                           "nether",
+                                                           "pvp",
+                                                           "ahora",
+                                                           "quien",
+                                                           "quiere",
+                                                           "hacer",
+                                                           "una",
+                                                           "party",
+                                                           "mi",
+                                                           "base",
+                                                           "por",
+                                                           "favor",
+                                                           "gracias",
+                                                           "crack",
+                                                           "dame",
+                                                           "tu",
+                                                           "pico",
+                                                           "netherite",
+                                                           "kit",
+                                                           "raid",
+                                                           "aldea",
+                                                           "end",
+                                                           "portal",
+                                                           "mods",
+                                                           "server",
+                                                           "lag",
+                                                           "buenas",
+                                                           "noches",
+                                                           "admin",
+                                                           "hack",
+                                                           "dup",
+                                                           "oye",
+                                                           "alguno",
+                                                           "sabe",
+                                                           "como",
+                                                           "se",
+                                                           "hace",
+                                                           "mesa",
+                                                           "encantamientos",
+                                                           "aldeanos",
+                                                           "tradeo",
+                                                           "esmeraldas",
+                                                           "mina",
+                                                           "cueva",
+                                                           "lava",
+                                                           "agua",
+                                                           "cofre",
+                                                           "espada",
+                                                           "armadura",
+                                                           "pocion",
+                                                           "dragon",
+                                                           "wither",
+                                                           "boss",
+                                                           "evento",
+                                                           "clan",
+                                                           "guerra",
+                                                           "amigo",
+                                                           "pana",
+                                                           "wey",
+                                                           "xk",
+                                                           "nose",
+                                                           "tmb",
+                                                           "porfa",
+                                                           "dime"};
   static constexpr std::array<std::string_view, 32> kAccented{
-      "¿dónde", "está", "señor", "mañana", "también", "aquí", "¡vamos!", "canción", "pingüino", "sí", "más",
-      "qué", "año", "difícil", "rápido", "niño", "jugué", "perdí", "según", "corazón", "acá", "pasó", "allá",
-      "¿alguien", "poción", "dragón", "límite", "último", "¿cómo", "función", "baúl", "Ñandú"};
+      "¿dónde",   "está",   "señor",  "mañana",  "también", "aquí",    "¡vamos!", "canción",
+      "pingüino", "sí",     "más",    "qué",     "año",     "difícil", "rápido",  "niño",
+      "jugué",    "perdí",  "según",  "corazón", "acá",     "pasó",    "allá",    "¿alguien",
+      "poción",   "dragón", "límite", "último",  "¿cómo",   "función", "baúl",    "Ñandú"};
   static constexpr std::array<std::string_view, 16> kEmoji{
       "😂", "🔥", "❤️", "👍", "😭", "💀", "🙏", "😎", "⭐", "✨", "🤣", "😡", "…", "€", "🥺", "👀"};
   static constexpr std::array<std::string_view, 8> kGreek{
-      "ΚΑΛΗΣΠΕΡΑ ΣΕ ΟΛΟΥΣ", "Γεια σας φίλοι", "ΠΟΛΥ ΚΑΛΟΣ ΣΕΡΒΕΡ", "ΠΑΙΖΟΥΜΕ ΜΑΖΙ;", "Ο ΔΡΟΜΟΣ ΤΗΣ ΖΩΗΣ",
-      "ΟΔΟΣ", "ΕΙΣΑΙ ΚΑΛΟΣ ΦΙΛΟΣ", "Σ'ΑΓΑΠΩ ΠΟΛΥ"};
-  static constexpr std::array<std::string_view, 10> kColours{"§a", "§c", "§l", "§e", "§6", "§b", "§r", "§k",
-                                                             "§d", "§9"};
-  static constexpr std::array<std::string_view, 6> kSpam{
-      "COMPRA EN MI TIENDA /warp tienda ", "vota por el server!! ", "§c§lOFERTA§r rangos baratos ",
-      "jajajajajaja ", "ÚNETE AL CLAN 🔥🔥 ", "regalo kits gratis entra ya "};
+      "ΚΑΛΗΣΠΕΡΑ ΣΕ ΟΛΟΥΣ", "Γεια σας φίλοι", "ΠΟΛΥ ΚΑΛΟΣ ΣΕΡΒΕΡ", "ΠΑΙΖΟΥΜΕ ΜΑΖΙ;",
+      "Ο ΔΡΟΜΟΣ ΤΗΣ ΖΩΗΣ",  "ΟΔΟΣ",           "ΕΙΣΑΙ ΚΑΛΟΣ ΦΙΛΟΣ", "Σ'ΑΓΑΠΩ ΠΟΛΥ"};
+  static constexpr std::array<std::string_view, 10> kColours{"§a", "§c", "§l", "§e", "§6",
+                                                             "§b", "§r", "§k", "§d", "§9"};
+  static constexpr std::array<std::string_view, 6> kSpam{"COMPRA EN MI TIENDA /warp tienda ",
+                                                         "vota por el server!! ",
+                                                         "§c§lOFERTA§r rangos baratos ",
+                                                         "jajajajajaja ",
+                                                         "ÚNETE AL CLAN 🔥🔥 ",
+                                                         "regalo kits gratis entra ya "};
   static constexpr std::array<std::string_view, 4> kBlocked{"hacks", "dupe", "xray", "killaura"};
   static constexpr std::array<std::string_view, 9> kEvasions{
-      "\u212Aillaura", "\u212AILLAURA on", "hac\u212As gratis", "K\u0130LLAURA", "d\u0130pe", "x r a y",
-      "k i l l a u r a", "h a c k s", "\u0130xray"};
+      "\u212Aillaura", "\u212AILLAURA on", "hac\u212As gratis", "K\u0130LLAURA", "d\u0130pe",
+      "x r a y",       "k i l l a u r a",  "h a c k s",         "\u0130xray"};
 
   std::mt19937 rng(seed);
   auto below = [&](std::uint32_t n) { return rng() % n; };
-  auto pick = [&](const auto& list) { return list[below(static_cast<std::uint32_t>(list.size()))]; };
+  auto pick = [&](const auto& list) {
+    return list[below(static_cast<std::uint32_t>(list.size()))];
+  };
   auto mixed_case = [&](std::string_view word) {
     std::string out(word);
     while (out == word) {  // at least one capital
@@ -77,7 +170,8 @@ inline std::vector<std::string> make_server_chat_corpus(std::size_t count, std::
       while (line.size() < target) line += pick(kSpam);
       line.resize(target);
       // Cut back to a whole code point.
-      while (!line.empty() && (static_cast<unsigned char>(line.back()) & 0xC0) == 0x80) line.pop_back();
+      while (!line.empty() && (static_cast<unsigned char>(line.back()) & 0xC0) == 0x80)
+        line.pop_back();
       if (!line.empty() && static_cast<unsigned char>(line.back()) >= 0xC0) line.pop_back();
       corpus.push_back(std::move(line));
       continue;
@@ -89,9 +183,12 @@ inline std::vector<std::string> make_server_chat_corpus(std::size_t count, std::
       if (below(3) == 0) line += pick(kColours);
     }
     const std::uint32_t shape = below(10);
-    const std::size_t target = shape < 3 ? 2 + below(14) : shape < 8 ? 16 + below(49) : 65 + below(80);
+    const std::size_t target = shape < 3   ? 2 + below(14)
+                               : shape < 8 ? 16 + below(49)
+                                           : 65 + below(80);
     const std::uint32_t foreign = below(100) < 35 ? below(100) : 100;  // 100: ASCII words only
-    const bool accented = foreign < 70, emoji = foreign >= 70 && foreign < 95, greek = foreign >= 95 && foreign < 100;
+    const bool accented = foreign < 70, emoji = foreign >= 70 && foreign < 95,
+               greek = foreign >= 95 && foreign < 100;
     const bool shouting = below(20) == 0;
     bool wrote_foreign = false;
     if (greek) {

@@ -17,7 +17,8 @@ TEST(StaffTroll, EveryLineWithItsByteCount) {
   const Case cases[] = {
       {StaffTrollType::FakeOp, "§a[Troll] Mensaje de Fake OP enviado a Nube42", 40},
       {StaffTrollType::FakeCrash, "§c[Troll] Pantalla de Fake Crash simulada para Nube42", 48},
-      {StaffTrollType::HarmlessVoidFall, "§e[Troll] Caída de vacío inofensiva aplicada a Nube42", 50},
+      {StaffTrollType::HarmlessVoidFall, "§e[Troll] Caída de vacío inofensiva aplicada a Nube42",
+       50},
       {StaffTrollType::FallingAnvil, "§7[Troll] Yunque cayendo invocado sobre Nube42", 41},
       {StaffTrollType::CreeperHiss, "§a[Troll] Siseo de Creeper reproducido cerca de Nube42", 49},
       {StaffTrollType::PhantomSpiders, "§8[Troll] Enjambre de arañas fantasmas sobre Nube42", 47},

@@ -178,8 +178,7 @@ QUORVANE_API char *quorvane_execute_troll(uint32_t troll_type,
  *   are serialised on one lock, so concurrent events at one position get
  *   exactly the verdicts of some order of those events.
  */
-QUORVANE_API uint8_t quorvane_evaluate_clock(int32_t x, int32_t y, int32_t z,
-                                             int32_t is_activation,
+QUORVANE_API uint8_t quorvane_evaluate_clock(int32_t x, int32_t y, int32_t z, int32_t is_activation,
                                              int32_t is_exempt) QUORVANE_NOEXCEPT;
 
 /*
@@ -198,7 +197,7 @@ QUORVANE_API uint8_t quorvane_evaluate_clock(int32_t x, int32_t y, int32_t z,
  *     • **Rendimiento:** {rating}
  *     • **TPS (1m / 5m / 15m):** `{tps_1m}` | `{tps_5m}` | `{tps_15m}`
  *     • **Memoria RAM:** `{ram_used_mb} MB / {ram_max_mb} MB`
- *     • **Jugadores Conectados:** `0 / {max_players}` 
+ *     • **Jugadores Conectados:** `0 / {max_players}`
  *     👥 **Lista:** *No hay jugadores conectados en este momento.*
  *
  *   with "\n" line breaks, none after the last line, and no indentation.
@@ -213,9 +212,8 @@ QUORVANE_API uint8_t quorvane_evaluate_clock(int32_t x, int32_t y, int32_t z,
  * State: none.
  */
 QUORVANE_API char *quorvane_format_tps_message(uint64_t ram_used_mb, uint64_t ram_max_mb,
-                                               uint32_t online_players_unused,
-                                               uint32_t max_players, double tps_1m,
-                                               double tps_5m,
+                                               uint32_t online_players_unused, uint32_t max_players,
+                                               double tps_1m, double tps_5m,
                                                double tps_15m) QUORVANE_NOEXCEPT;
 
 #ifdef __cplusplus

@@ -42,14 +42,14 @@ int quorvane_check_boss_aura(double x1, double y1, double z1, double x2, double 
 char* quorvane_execute_troll(uint32_t troll_type, const char* player_name) noexcept {
   if (player_name == nullptr) return nullptr;
   const std::string_view name = common::utf8_arg(player_name).value_or("Jugador");
-  return common::to_owned_c_string(quorvane::get_feedback_message(
-      quorvane::staff_troll_type_from_number(troll_type), name));
+  return common::to_owned_c_string(
+      quorvane::get_feedback_message(quorvane::staff_troll_type_from_number(troll_type), name));
 }
 
 uint8_t quorvane_evaluate_clock(int32_t x, int32_t y, int32_t z, int32_t is_activation,
                                 int32_t is_exempt) noexcept {
-  return static_cast<uint8_t>(quorvane::ffi::redstone_guard().evaluate_clock(
-      x, y, z, is_activation != 0, is_exempt != 0));
+  return static_cast<uint8_t>(
+      quorvane::ffi::redstone_guard().evaluate_clock(x, y, z, is_activation != 0, is_exempt != 0));
 }
 
 char* quorvane_format_tps_message(uint64_t ram_used_mb, uint64_t ram_max_mb,

@@ -19,7 +19,8 @@ const ChatFilterEngine& build_chat_filter();
 // built, so callers share it without a lock. Inline because the chat check
 // is the hottest export: once built, this is one load in the caller.
 inline const ChatFilterEngine& chat_filter() {
-  if (const ChatFilterEngine* built = detail::chat_filter_cell.peek()) [[likely]] return *built;
+  if (const ChatFilterEngine* built = detail::chat_filter_cell.peek()) [[likely]]
+    return *built;
   return detail::build_chat_filter();
 }
 

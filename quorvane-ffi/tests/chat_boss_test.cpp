@@ -90,10 +90,22 @@ TEST(QuorvaneFfi, IsBossNatural) {
     int natural;
   };
   const Case cases[] = {
-      {"kraken", 1},       {"Loki", 1},          {"coloso_end", 1},    {"ColosoEnd", 1},
-      {"\u212Araken", 1},  {"ZEUS", 1},          {"wither_storm", 0},  {"WitherStorm", 0},
-      {"dios_corrupto", 0}, {"dragonancestral", 0}, {"DRAGON_ANCESTRAL", 0}, {"", 0},
-      {"zeus ", 0},        {"kraken\xFF", 0},    {"dragon-negro", 0},  {nullptr, 0},
+      {"kraken", 1},
+      {"Loki", 1},
+      {"coloso_end", 1},
+      {"ColosoEnd", 1},
+      {"\u212Araken", 1},
+      {"ZEUS", 1},
+      {"wither_storm", 0},
+      {"WitherStorm", 0},
+      {"dios_corrupto", 0},
+      {"dragonancestral", 0},
+      {"DRAGON_ANCESTRAL", 0},
+      {"", 0},
+      {"zeus ", 0},
+      {"kraken\xFF", 0},
+      {"dragon-negro", 0},
+      {nullptr, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(lib().is_natural(c.id), c.natural) << (c.id ? c.id : "NULL");
@@ -103,23 +115,24 @@ TEST(QuorvaneFfi, IsBossNatural) {
 TEST(QuorvaneFfi, CheckBossAura) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
-  EXPECT_EQ(lib().aura(0, 0, 0, 3, 4, 0, 5), 1);      // on the sphere counts
-  EXPECT_EQ(lib().aura(3, 4, 0, 0, 0, 0, 5), 1);      // symmetric
+  EXPECT_EQ(lib().aura(0, 0, 0, 3, 4, 0, 5), 1);  // on the sphere counts
+  EXPECT_EQ(lib().aura(3, 4, 0, 0, 0, 0, 5), 1);  // symmetric
   EXPECT_EQ(lib().aura(0, 0, 0, 3, 4, 0, 4.999), 0);
   EXPECT_EQ(lib().aura(0, 0, 0, 0, 3, 4, 5), 1);
-  EXPECT_EQ(lib().aura(0, 0, 0, 0, 0, 5, 5), 1);      // z enters the sum too
+  EXPECT_EQ(lib().aura(0, 0, 0, 0, 0, 5, 5), 1);  // z enters the sum too
   EXPECT_EQ(lib().aura(0, 0, 0, 0, 0, 5.000001, 5), 0);
   EXPECT_EQ(lib().aura(1.5, -2, 7, 1.5, -2, 7, 0), 1);  // identical points, radius 0
   EXPECT_EQ(lib().aura(0, 0, 0, 0, 0, 1e-300, 0), 1);   // square underflows to 0
   EXPECT_EQ(lib().aura(0, 0, 0, 0, 0, 1e-100, 0), 0);
-  EXPECT_EQ(lib().aura(0, 0, 0, 3, 4, 0, -5), 1);     // negative radius: its absolute value
+  EXPECT_EQ(lib().aura(0, 0, 0, 3, 4, 0, -5), 1);  // negative radius: its absolute value
   EXPECT_EQ(lib().aura(0, 0, 0, 3, 4, 0, -4.999), 0);
   EXPECT_EQ(lib().aura(0, 0, 0, 1e150, 0, 0, inf), 1);
   EXPECT_EQ(lib().aura(inf, 0, 0, inf, 0, 0, 1), 0);  // inf - inf is NaN
   for (int position = 0; position < 7; ++position) {
     double args[7] = {0, 0, 0, 0, 0, 0, 1};
     args[position] = nan;
-    EXPECT_EQ(lib().aura(args[0], args[1], args[2], args[3], args[4], args[5], args[6]), 0) << position;
+    EXPECT_EQ(lib().aura(args[0], args[1], args[2], args[3], args[4], args[5], args[6]), 0)
+        << position;
   }
 }
 

@@ -17,7 +17,8 @@ struct StatusExports {
 };
 
 StatusExports status_exports() {
-  StatusExports e{QUORVANE_EXPORT(quorvane_format_tps_message), QUORVANE_EXPORT(quorvane_free_string)};
+  StatusExports e{QUORVANE_EXPORT(quorvane_format_tps_message),
+                  QUORVANE_EXPORT(quorvane_free_string)};
   EXPECT_NE(e.format, nullptr);
   EXPECT_NE(e.free_string, nullptr);
   return e;

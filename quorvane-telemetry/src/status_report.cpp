@@ -13,7 +13,8 @@ void append_unsigned(std::string& out, Unsigned value) {
   out.append(digits, result.ptr);
 }
 
-constexpr std::string_view kHeader = "📊 **Estado del Servidor Brimvale (Motor Vorn)**\n• **Rendimiento:** ";
+constexpr std::string_view kHeader =
+    "📊 **Estado del Servidor Brimvale (Motor Vorn)**\n• **Rendimiento:** ";
 constexpr std::string_view kEmptyList =
     "👥 **Lista:** *No hay jugadores conectados en este momento.*";
 constexpr std::string_view kListPrefix = "👥 **Lista:** ";
@@ -38,8 +39,7 @@ void append_tps(std::string& out, double tps) {
   // std::to_chars gives the exactly rounded decimal (ties to even) without
   // consulting the locale. The largest double has 309 integer digits.
   char text[320];
-  const auto result =
-      std::to_chars(text, text + sizeof text, tps, std::chars_format::fixed, 2);
+  const auto result = std::to_chars(text, text + sizeof text, tps, std::chars_format::fixed, 2);
   out.append(text, result.ptr);
 }
 

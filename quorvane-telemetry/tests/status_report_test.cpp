@@ -53,14 +53,10 @@ TEST(StatusReport, RatingUsesTheUnroundedValue) {
     const char* rating;
   };
   const Case cases[] = {
-      {19.5, "19.50", "🟢 Excelente"},
-      {19.499, "19.50", "🟡 Aceptable"},
-      {17.0, "17.00", "🟡 Aceptable"},
-      {16.999, "17.00", "🔴 Carga Alta"},
-      {kNaN, "NaN", "🔴 Carga Alta"},
-      {-kNaN, "NaN", "🔴 Carga Alta"},
-      {kInf, "inf", "🟢 Excelente"},
-      {-kInf, "-inf", "🔴 Carga Alta"},
+      {19.5, "19.50", "🟢 Excelente"}, {19.499, "19.50", "🟡 Aceptable"},
+      {17.0, "17.00", "🟡 Aceptable"}, {16.999, "17.00", "🔴 Carga Alta"},
+      {kNaN, "NaN", "🔴 Carga Alta"},     {-kNaN, "NaN", "🔴 Carga Alta"},
+      {kInf, "inf", "🟢 Excelente"},   {-kInf, "-inf", "🔴 Carga Alta"},
       {0.0, "0.00", "🔴 Carga Alta"},
   };
   for (const Case& c : cases) {
@@ -83,10 +79,10 @@ TEST(StatusReport, TpsFormattingTable) {
       {19.375, "19.38"},
       {0.125, "0.12"},
       {2.5, "2.50"},
-      {0.005, "0.01"},    // not a tie: 0.005 is stored slightly above
-      {0.015, "0.01"},    // ... and 0.015 slightly below
+      {0.005, "0.01"},  // not a tie: 0.005 is stored slightly above
+      {0.015, "0.01"},  // ... and 0.015 slightly below
       {-19.125, "-19.12"},
-      {-0.0, "-0.00"},    // a negative value keeps its sign, zero included
+      {-0.0, "-0.00"},  // a negative value keeps its sign, zero included
       {-0.001, "-0.00"},
       {20.0, "20.00"},
       {1e22, "10000000000000000000000.00"},
@@ -145,17 +141,29 @@ TEST(StatusReport, NumbersAndPlayerList) {
     const char* tail;  // from the memory line to the end
   };
   const Case cases[] = {
-      {{}, 0, 0, 0,
+      {{},
+       0,
+       0,
+       0,
        "`0 MB / 0 MB`\n• **Jugadores Conectados:** `0 / 0` \n"
        "👥 **Lista:** *No hay jugadores conectados en este momento.*"},
-      {{"jugador1"}, 18446744073709551615u, 18446744073709551615u, 4294967295u,
+      {{"jugador1"},
+       18446744073709551615u,
+       18446744073709551615u,
+       4294967295u,
        "`18446744073709551615 MB / 18446744073709551615 MB`\n"
        "• **Jugadores Conectados:** `1 / 4294967295` \n👥 **Lista:** jugador1"},
-      {{"jugador1", "jugador2"}, 1, 2, 20,
+      {{"jugador1", "jugador2"},
+       1,
+       2,
+       20,
        "`1 MB / 2 MB`\n• **Jugadores Conectados:** `2 / 20` \n"
        "👥 **Lista:** jugador1, jugador2"},
       // Names go in unchanged, Markdown and colour codes included.
-      {{"**x**", "§c_y_", ""}, 1, 2, 3,
+      {{"**x**", "§c_y_", ""},
+       1,
+       2,
+       3,
        "`1 MB / 2 MB`\n• **Jugadores Conectados:** `3 / 3` \n"
        "👥 **Lista:** **x**, §c_y_, "},
   };

@@ -84,7 +84,8 @@ bool text_column(sqlite3_stmt* row, int column, std::string_view& out) {
   if (sqlite3_column_type(row, column) != SQLITE_TEXT) return false;
   const unsigned char* bytes = sqlite3_column_text(row, column);
   if (bytes == nullptr) std::abort();
-  out = {reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(sqlite3_column_bytes(row, column))};
+  out = {reinterpret_cast<const char*>(bytes),
+         static_cast<std::size_t>(sqlite3_column_bytes(row, column))};
   return true;
 }
 
@@ -101,8 +102,9 @@ bool coordinate_column(sqlite3_stmt* row, int column, std::int32_t& out) {
 bool read_row(sqlite3_stmt* row, RowBatch& batch) {
   RawRow raw;
   std::string_view world, id, data;
-  if (!text_column(row, 0, world) || !coordinate_column(row, 1, raw.x) || !coordinate_column(row, 2, raw.y) ||
-      !coordinate_column(row, 3, raw.z) || !text_column(row, 4, id)) {
+  if (!text_column(row, 0, world) || !coordinate_column(row, 1, raw.x) ||
+      !coordinate_column(row, 2, raw.y) || !coordinate_column(row, 3, raw.z) ||
+      !text_column(row, 4, id)) {
     return false;
   }
   if (!text_column(row, 5, data)) data = {};  // NULL, BLOB or a number: no data
@@ -195,7 +197,8 @@ class BatchQueue {
 // The single integer a statement returns; nullopt when it fails.
 std::optional<std::int64_t> single_integer(const sqlite::Connection& db, const char* sql) {
   sqlite::Statement statement;
-  if (statement.prepare(db, sql) != SQLITE_OK || statement.step() != SQLITE_ROW) return std::nullopt;
+  if (statement.prepare(db, sql) != SQLITE_OK || statement.step() != SQLITE_ROW)
+    return std::nullopt;
   return sqlite3_column_int64(statement.get(), 0);
 }
 
@@ -208,7 +211,8 @@ std::optional<std::int64_t> rows_to_expect(const sqlite::Connection& db, std::ui
   if (from > 0) {
     const auto pages = single_integer(db, block_sql::kPageCountSql);
     const auto page_size = single_integer(db, block_sql::kPageSizeSql);
-    if (!pages || !page_size || static_cast<std::uint64_t>(*pages) * static_cast<std::uint64_t>(*page_size) < from) {
+    if (!pages || !page_size ||
+        static_cast<std::uint64_t>(*pages) * static_cast<std::uint64_t>(*page_size) < from) {
       return std::nullopt;
     }
   }
@@ -294,7 +298,8 @@ class BlockStorageEngine::Loader {
       }
       Pending& p = pending_[i];
       BlockMap::Table& table = *tables_[blocks.shard_of_hash(p.hash)];
-      auto [entry, inserted] = table.find_or_insert(p.entry.key, p.hash, [&] { return std::move(p.entry); });
+      auto [entry, inserted] =
+          table.find_or_insert(p.entry.key, p.hash, [&] { return std::move(p.entry); });
       if (!inserted) entry->value = std::move(p.entry.value);  // a later row of the same key wins
     }
     rows_ += pending_.size();
@@ -329,11 +334,14 @@ class BlockStorageEngine::Loader {
     // the addresses of its keys and values stay put.
     std::vector<std::pair<const StoredKey*, BlockValue*>> entries;
     entries.reserve(mine.size());
-    mine.for_each([&](const StoredKey& key, BlockValue& value) { entries.emplace_back(&key, &value); });
+    mine.for_each(
+        [&](const StoredKey& key, BlockValue& value) { entries.emplace_back(&key, &value); });
     // Sized once for what arrives, never beyond the larger of what the shard
     // holds and what arrives: reloading a file already in memory costs no
     // memory.
-    blocks.with_shard(shard, [&](BlockMap::Table& shared) { shared.reserve(std::max(shared.size(), entries.size())); });
+    blocks.with_shard(shard, [&](BlockMap::Table& shared) {
+      shared.reserve(std::max(shared.size(), entries.size()));
+    });
     for (std::size_t begin = 0; begin < entries.size(); begin += kMergeRun) {
       const std::size_t end = std::min(entries.size(), begin + kMergeRun);
       blocks.with_shard(shard, [&](BlockMap::Table& shared) {
@@ -341,8 +349,9 @@ class BlockStorageEngine::Loader {
           const StoredKey& key = *entries[i].first;
           BlockValue& value = *entries[i].second;
           if (store_.changed_since_locked(key, shard, start)) continue;  // rule 4
-          auto [entry, inserted] = shared.find_or_insert(
-              key, blocks.hasher()(key), [&] { return BlockMap::Table::Entry{key, std::move(value)}; });
+          auto [entry, inserted] = shared.find_or_insert(key, blocks.hasher()(key), [&] {
+            return BlockMap::Table::Entry{key, std::move(value)};
+          });
           if (!inserted) entry->value = std::move(value);
         }
       });

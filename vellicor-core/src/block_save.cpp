@@ -56,7 +56,9 @@ DbResult BlockStorageEngine::save_sqlite_db(std::string_view path) {
   // copied (rule 5 b).
   const LoadCounts loads_at_listing = load_counts();
   std::vector<DirtyEntry> list;
-  dirty_keys_.for_each([&](const StoredKey& key, std::uint64_t stamp) { list.push_back(DirtyEntry{key, stamp}); });
+  dirty_keys_.for_each([&](const StoredKey& key, std::uint64_t stamp) {
+    list.push_back(DirtyEntry{key, stamp});
+  });
   if (list.empty()) return success(0);
   // Written in the order of the table's primary key (SQLite compares text
   // bytewise, as string_view does), so that the inserts walk the key's
@@ -89,14 +91,17 @@ DbResult BlockStorageEngine::save_sqlite_db(std::string_view path) {
       return failure(rc);
     }
     const auto write = [&](const StoredKey& key, const RowCopy* row) {
-      return write_row(upsert, remove, texts_.text(key.world), key, row != nullptr ? texts_.text(row->id) : std::string_view(), row);
+      return write_row(upsert, remove, texts_.text(key.world), key,
+                       row != nullptr ? texts_.text(row->id) : std::string_view(), row);
     };
 
     // Records are copied out under their shards' read locks, which are
     // released before the rows are written: writing can wait up to the busy
     // timeout for the file, and puts into those shards must not wait with it.
     const auto copy_record = [&](const StoredKey& key, RowCopy& out) {
-      return blocks_.read(key, [&](const BlockValue& found) { out = RowCopy{found.id(), std::string(found.data())}; });
+      return blocks_.read(key, [&](const BlockValue& found) {
+        out = RowCopy{found.id(), std::string(found.data())};
+      });
     };
     // Rule 6. The file's write lock is taken by the first write, so the
     // first record is copied before this save holds it, and another save may

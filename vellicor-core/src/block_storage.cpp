@@ -27,15 +27,21 @@ std::optional<StoredKey> BlockStorageEngine::stored_key(const BlockKeyView& key)
   return StoredKey{world, key.x, key.y, key.z};
 }
 
-VellicorBlockData BlockStorageEngine::record_of(const StoredKey& key, const BlockValue& value) const {
-  return VellicorBlockData{std::string(texts_.text(key.world)), key.x, key.y, key.z,
-                           std::string(texts_.text(value.id())), std::string(value.data())};
+VellicorBlockData BlockStorageEngine::record_of(const StoredKey& key,
+                                                const BlockValue& value) const {
+  return VellicorBlockData{std::string(texts_.text(key.world)),
+                           key.x,
+                           key.y,
+                           key.z,
+                           std::string(texts_.text(value.id())),
+                           std::string(value.data())};
 }
 
 void BlockStorageEngine::mark_dirty_locked(const StoredKey& key, std::size_t shard) {
   const std::uint64_t stamp = change_clock_.fetch_add(1, std::memory_order_relaxed) + 1;
   shard_changed_[shard].store(stamp, std::memory_order_relaxed);
-  dirty_keys_.upsert(key, [&] { return key; }, [stamp](std::uint64_t& value, bool) { value = stamp; });
+  dirty_keys_.upsert(
+      key, [&] { return key; }, [stamp](std::uint64_t& value, bool) { value = stamp; });
 }
 
 bool BlockStorageEngine::changed_since_locked(const StoredKey& key, std::size_t shard,
@@ -65,7 +71,8 @@ BlockStorageEngine::LoadCounts BlockStorageEngine::load_counts() const {
   return loads_;
 }
 
-bool BlockStorageEngine::put_block(const BlockKeyView& key, std::string_view id, std::string_view data) {
+bool BlockStorageEngine::put_block(const BlockKeyView& key, std::string_view id,
+                                   std::string_view data) {
   // Sizes first: a text too long to keep is refused before any of its bytes is read.
   if (data.size() > BlockValue::kMaxData || !is_key_text(key.world) || !is_key_text(id) ||
       !common::is_valid_utf8(data)) {
@@ -78,8 +85,9 @@ bool BlockStorageEngine::put_block(const BlockKeyView& key, std::string_view id,
   // wrote this record or leaves the key dirty (its stamp changed, rule 5),
   // and a load that finishes later sees the stamp beside the record (rule 4).
   blocks_.with_key(stored, [&](BlockMap::Table& table, std::uint64_t hash) {
-    auto [entry, inserted] =
-        table.find_or_insert(stored, hash, [&] { return BlockMap::Table::Entry{stored, std::move(value)}; });
+    auto [entry, inserted] = table.find_or_insert(stored, hash, [&] {
+      return BlockMap::Table::Entry{stored, std::move(value)};
+    });
     if (!inserted) entry->value = std::move(value);
     mark_dirty_locked(stored, blocks_.shard_of_hash(hash));
   });

@@ -96,7 +96,8 @@ std::uint32_t StringInterner::intern(std::string_view text) {
     grown = std::make_unique<Index>(Index{new_capacity - 1, grown_slots.release(), index});
   }
 
-  slots[number - chunk_start(chunk)] = Text{bytes.release(), static_cast<std::uint32_t>(text.size())};
+  slots[number - chunk_start(chunk)] =
+      Text{bytes.release(), static_cast<std::uint32_t>(text.size())};
   ++count_;
   if (grown != nullptr) {
     for (std::uint32_t n = 0; n < number; ++n) place(*grown, hash(this->text(n)), n);

@@ -54,7 +54,8 @@ TEST(BlockLoad, MissingFileIsCreatedWithTheEmptyTable) {
   EXPECT_EQ(result.count, 0);
   RawDb db(path);
   EXPECT_EQ(db.text("SELECT sql FROM sqlite_master WHERE name = 'vellicor_blocks'"),
-            std::string(testing::kBlocksTableSql).substr(std::string("CREATE TABLE IF NOT EXISTS ").size())
+            std::string(testing::kBlocksTableSql)
+                .substr(std::string("CREATE TABLE IF NOT EXISTS ").size())
                 .insert(0, "CREATE TABLE "));
   EXPECT_EQ(db.text("SELECT count(*) FROM sqlite_master WHERE type = 'table'"), "1");
 }
@@ -99,7 +100,8 @@ TEST(BlockLoad, OnlyQualifyingRowsLoad) {
   {
     RawDb db(path);
     db.exec("CREATE TABLE vellicor_blocks (world, x, y, z, id, data)");
-    for (const Case& c : cases) db.exec(std::string("INSERT INTO vellicor_blocks VALUES (") + c.values + ")");
+    for (const Case& c : cases)
+      db.exec(std::string("INSERT INTO vellicor_blocks VALUES (") + c.values + ")");
   }
   std::int64_t qualifying = 0;
   for (const Case& c : cases) qualifying += c.loaded.has_value();
@@ -146,9 +148,13 @@ TEST(BlockLoad, RowReadLastWinsAmongRowsOfOneKey) {
   const std::string path = dir.file("dupes.db");
   {
     RawDb db(path);
-    db.exec("CREATE TABLE vellicor_blocks (world TEXT, x INTEGER, y INTEGER, z INTEGER, id TEXT, data TEXT)");
-    db.exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < 6000) "
-            "INSERT INTO vellicor_blocks SELECT 'w', i % 1000, 0, 0, 'v' || (i / 1000), printf('%d', i) FROM n");
+    db.exec(
+        "CREATE TABLE vellicor_blocks (world TEXT, x INTEGER, y INTEGER, z INTEGER, id TEXT, data "
+        "TEXT)");
+    db.exec(
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < 6000) "
+        "INSERT INTO vellicor_blocks SELECT 'w', i % 1000, 0, 0, 'v' || (i / 1000), printf('%d', "
+        "i) FROM n");
   }
   for (const LoadMode& mode : kLoadModes) {
     SCOPED_TRACE(mode.name);
@@ -158,7 +164,8 @@ TEST(BlockLoad, RowReadLastWinsAmongRowsOfOneKey) {
     EXPECT_EQ(result.count, 6000);
     EXPECT_EQ(store.count(), 1000u);
     for (int x : {0, 1, 500, 999}) {
-      EXPECT_EQ(store.get_block({"w", x, 0, 0}), (VellicorBlockData{"w", x, 0, 0, "v5", std::to_string(5000 + x)}));
+      EXPECT_EQ(store.get_block({"w", x, 0, 0}),
+                (VellicorBlockData{"w", x, 0, 0, "v5", std::to_string(5000 + x)}));
     }
   }
 }
@@ -313,8 +320,10 @@ TEST(BlockLoad, BatchesAreBoundedByBytesAsWellAsRows) {
     RawDb db(path);
     db.exec(testing::kBlocksTableSql);
     db.exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < " +
-            std::to_string(kRows) + ") INSERT INTO vellicor_blocks SELECT 'w', i, 0, 0, 'big', "
-            "printf('%0" + std::to_string(kData) + "d', i) FROM n");
+            std::to_string(kRows) +
+            ") INSERT INTO vellicor_blocks SELECT 'w', i, 0, 0, 'big', "
+            "printf('%0" +
+            std::to_string(kData) + "d', i) FROM n");
   }
   for (const LoadMode& mode : kLoadModes) {
     SCOPED_TRACE(mode.name);
@@ -344,9 +353,11 @@ TEST(BlockLoad, BatchesAreBoundedByBytesAsWellAsRows) {
 // 0x0D), so that a full scan meets SQLITE_CORRUPT part-way.
 void damage_middle_leaf_page(const std::string& path) {
   std::string bytes = file_bytes(path);
-  const std::size_t page_size = (static_cast<unsigned char>(bytes[16]) << 8) | static_cast<unsigned char>(bytes[17]);
+  const std::size_t page_size =
+      (static_cast<unsigned char>(bytes[16]) << 8) | static_cast<unsigned char>(bytes[17]);
   std::vector<std::size_t> leaves;
-  for (std::size_t page = 1; (page + 1) * page_size <= bytes.size(); ++page) {  // page 0 is the schema
+  for (std::size_t page = 1; (page + 1) * page_size <= bytes.size();
+       ++page) {  // page 0 is the schema
     if (bytes[page * page_size] == 0x0D) leaves.push_back(page);
   }
   ASSERT_GE(leaves.size(), 10u);
@@ -368,7 +379,9 @@ TEST(BlockLoad, FailuresLeaveTheStoreUnchanged) {
          [&] {
            const std::string path = dir.file("no_data.db");
            RawDb db(path);
-           db.exec("CREATE TABLE vellicor_blocks (world TEXT, x INTEGER, y INTEGER, z INTEGER, id TEXT)");
+           db.exec(
+               "CREATE TABLE vellicor_blocks (world TEXT, x INTEGER, y INTEGER, z INTEGER, id "
+               "TEXT)");
            db.exec("INSERT INTO vellicor_blocks VALUES ('w', 9, 9, 9, 'x')");
            return path;
          }},
@@ -399,7 +412,8 @@ TEST(BlockLoad, FailuresLeaveTheStoreUnchanged) {
       testing::reset_faulty_vfs();
       EXPECT_FALSE(result.ok());
       EXPECT_EQ(store.count(), 1u);
-      EXPECT_EQ(store.get_block({"kept", 0, 0, 0}), (VellicorBlockData{"kept", 0, 0, 0, "id", "data"}));
+      EXPECT_EQ(store.get_block({"kept", 0, 0, 0}),
+                (VellicorBlockData{"kept", 0, 0, 0, "id", "data"}));
     }
   }
 }

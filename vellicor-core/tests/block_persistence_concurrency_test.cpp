@@ -25,7 +25,8 @@ TEST(BlockPersistenceConcurrency, ConcurrentLoadsAndCountsOfOneFile) {
     RawDb db(path);
     db.exec(testing::kBlocksTableSql);
     db.exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < " +
-            std::to_string(kRows) + ") INSERT INTO vellicor_blocks SELECT 'world', i, i % 7, -i, "
+            std::to_string(kRows) +
+            ") INSERT INTO vellicor_blocks SELECT 'world', i, i % 7, -i, "
             "'vellicor:pipe', printf('{\"n\":%d}', i) FROM n");
   }
   BlockStorageEngine store;

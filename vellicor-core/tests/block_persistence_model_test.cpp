@@ -96,13 +96,21 @@ class Schedule {
   void run_one() {
     const int k = static_cast<int>(rng_() % kKeys);
     switch (rng_() % 20) {
-      case 0: case 1: case 2: case 3: case 4: case 5: case 6: case 7:
-        put(k);
-        break;
-      case 8: case 9: case 10:
-        remove(k);
-        break;
-      case 11: case 12: case 13: case 14:
+      case 0:
+      case 1:
+      case 2:
+      case 3:
+      case 4:
+      case 5:
+      case 6:
+      case 7: put(k); break;
+      case 8:
+      case 9:
+      case 10: remove(k); break;
+      case 11:
+      case 12:
+      case 13:
+      case 14:
         if (write_locks_ > 0) {
           put(k);
         } else {

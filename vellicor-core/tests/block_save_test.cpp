@@ -80,7 +80,8 @@ TEST(BlockSave, WritesChangesAndDeletesRemovedRows) {
   // What was saved loads back as the same records.
   BlockStorageEngine reloaded;
   ASSERT_EQ(reloaded.load_sqlite_db(path).count, 3);
-  for (const auto& key : {BlockKeyView{"W", 1, 2, 3}, BlockKeyView{"mundo_ñ", INT32_MIN, 0, INT32_MAX}}) {
+  for (const auto& key :
+       {BlockKeyView{"W", 1, 2, 3}, BlockKeyView{"mundo_ñ", INT32_MIN, 0, INT32_MAX}}) {
     EXPECT_EQ(reloaded.get_block(key), store.get_block(key));
   }
 }
@@ -144,8 +145,10 @@ TEST(BlockSave, StatementThatFailsToCompileStopsTheSave) {
       {"no table", "CREATE TABLE other (a)"},
       {"view without a delete trigger",
        "CREATE TABLE other (a);"
-       "CREATE VIEW vellicor_blocks AS SELECT 'w' AS world, 0 AS x, 0 AS y, 0 AS z, '' AS id, '' AS data;"
-       "CREATE TRIGGER put INSTEAD OF INSERT ON vellicor_blocks BEGIN INSERT INTO other VALUES (NEW.id); END"},
+       "CREATE VIEW vellicor_blocks AS SELECT 'w' AS world, 0 AS x, 0 AS y, 0 AS z, '' AS id, '' "
+       "AS data;"
+       "CREATE TRIGGER put INSTEAD OF INSERT ON vellicor_blocks BEGIN INSERT INTO other VALUES "
+       "(NEW.id); END"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

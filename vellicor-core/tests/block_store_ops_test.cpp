@@ -46,7 +46,7 @@ TEST(BlockStoreOps, PutReplaceAndRemoveKeepCountAndDirtyKeys) {
 TEST(BlockStoreOps, InvalidTextsChangeNothing) {
   BlockStorageEngine store;
   ASSERT_TRUE(store.put_block({"w", 0, 0, 0}, "old", "kept"));
-  const std::string bad = "\xC3\x28";        // broken two-byte sequence
+  const std::string bad = "\xC3\x28";            // broken two-byte sequence
   const std::string surrogate = "\xED\xA0\x80";  // encoded UTF-16 surrogate
   EXPECT_FALSE(store.put_block({bad, 0, 0, 0}, "id", ""));
   EXPECT_FALSE(store.put_block({"w", 0, 0, 0}, surrogate, ""));
@@ -58,7 +58,8 @@ TEST(BlockStoreOps, InvalidTextsChangeNothing) {
   EXPECT_EQ(store.dirty_count(), 1u);
   EXPECT_EQ(store.get_block({"w", 0, 0, 0}), (VellicorBlockData{"w", 0, 0, 0, "old", "kept"}));
   // Non-ASCII text is fine, and so is an embedded NUL (U+0000) in data.
-  EXPECT_TRUE(store.put_block({"mundo_ñ", INT32_MIN, 0, INT32_MAX}, "piedra", std::string("a\0b", 3)));
+  EXPECT_TRUE(
+      store.put_block({"mundo_ñ", INT32_MIN, 0, INT32_MAX}, "piedra", std::string("a\0b", 3)));
   EXPECT_EQ(store.get_block_data({"mundo_ñ", INT32_MIN, 0, INT32_MAX}), std::string("a\0b", 3));
 }
 
@@ -100,19 +101,24 @@ TEST(BlockStoreOps, DataOfEveryLengthReadsBackAfterReplacement) {
   for (const std::size_t first : lengths) {
     for (const std::size_t second : lengths) {
       const std::string a(first, 'a'), b(second, 'b');
-      ASSERT_TRUE(store.put_block({"w", static_cast<int>(first), static_cast<int>(second), 0}, "x", a));
-      ASSERT_TRUE(store.put_block({"w", static_cast<int>(first), static_cast<int>(second), 0}, "y", b));
-      EXPECT_EQ(store.get_block({"w", static_cast<int>(first), static_cast<int>(second), 0}),
-                (VellicorBlockData{"w", static_cast<int>(first), static_cast<int>(second), 0, "y", b}));
+      ASSERT_TRUE(
+          store.put_block({"w", static_cast<int>(first), static_cast<int>(second), 0}, "x", a));
+      ASSERT_TRUE(
+          store.put_block({"w", static_cast<int>(first), static_cast<int>(second), 0}, "y", b));
+      EXPECT_EQ(
+          store.get_block({"w", static_cast<int>(first), static_cast<int>(second), 0}),
+          (VellicorBlockData{"w", static_cast<int>(first), static_cast<int>(second), 0, "y", b}));
     }
   }
   // Enough blocks that the tables grow and move their entries several times.
   for (int i = 0; i < 3000; ++i) {
-    ASSERT_TRUE(store.put_block({"grow", i, 0, 0}, "id" + std::to_string(i % 7), std::string(i % 20, 'd')));
+    ASSERT_TRUE(
+        store.put_block({"grow", i, 0, 0}, "id" + std::to_string(i % 7), std::string(i % 20, 'd')));
   }
   for (int i = 0; i < 3000; i += 97) {
     EXPECT_EQ(store.get_block({"grow", i, 0, 0}),
-              (VellicorBlockData{"grow", i, 0, 0, "id" + std::to_string(i % 7), std::string(i % 20, 'd')}));
+              (VellicorBlockData{"grow", i, 0, 0, "id" + std::to_string(i % 7),
+                                 std::string(i % 20, 'd')}));
   }
   EXPECT_EQ(store.count(), 3000u + std::size(lengths) * std::size(lengths));
 }

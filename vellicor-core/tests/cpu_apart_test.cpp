@@ -74,9 +74,7 @@ std::vector<int> own_cpus() {
   return cpus_of(previous);
 }
 
-bool pin_to(int cpu) {
-  return SetThreadAffinityMask(GetCurrentThread(), DWORD_PTR{1} << cpu) != 0;
-}
+bool pin_to(int cpu) { return SetThreadAffinityMask(GetCurrentThread(), DWORD_PTR{1} << cpu) != 0; }
 
 // Leaves the process a single CPU: CpuApart reads the process's mask.
 void run_on_one_cpu(int cpu, void (*check)()) {

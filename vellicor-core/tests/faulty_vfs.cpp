@@ -76,7 +76,9 @@ int f_lock(sqlite3_file* f, int level) {
   if (rc == SQLITE_BUSY) controls.busy_lock_attempts.fetch_add(1);
   return rc;
 }
-int f_unlock(sqlite3_file* f, int level) { return real_of(f)->pMethods->xUnlock(real_of(f), level); }
+int f_unlock(sqlite3_file* f, int level) {
+  return real_of(f)->pMethods->xUnlock(real_of(f), level);
+}
 int f_check_reserved(sqlite3_file* f, int* out) {
   return real_of(f)->pMethods->xCheckReservedLock(real_of(f), out);
 }
@@ -92,7 +94,9 @@ int f_shm_lock(sqlite3_file* f, int offset, int n, int flags) {
   return real_of(f)->pMethods->xShmLock(real_of(f), offset, n, flags);
 }
 void f_shm_barrier(sqlite3_file* f) { real_of(f)->pMethods->xShmBarrier(real_of(f)); }
-int f_shm_unmap(sqlite3_file* f, int del) { return real_of(f)->pMethods->xShmUnmap(real_of(f), del); }
+int f_shm_unmap(sqlite3_file* f, int del) {
+  return real_of(f)->pMethods->xShmUnmap(real_of(f), del);
+}
 int f_fetch(sqlite3_file* f, sqlite3_int64 off, int n, void** out) {
   return real_of(f)->pMethods->xFetch(real_of(f), off, n, out);
 }
@@ -101,9 +105,9 @@ int f_unfetch(sqlite3_file* f, sqlite3_int64 off, void* p) {
 }
 
 sqlite3_io_methods io_methods = {
-    3,          f_close,      f_read,         f_write,      f_truncate, f_sync,
-    f_file_size, f_lock,      f_unlock,       f_check_reserved, f_file_control, f_sector_size,
-    f_device,   f_shm_map,    f_shm_lock,     f_shm_barrier, f_shm_unmap, f_fetch,
+    3,           f_close,   f_read,     f_write,          f_truncate,     f_sync,
+    f_file_size, f_lock,    f_unlock,   f_check_reserved, f_file_control, f_sector_size,
+    f_device,    f_shm_map, f_shm_lock, f_shm_barrier,    f_shm_unmap,    f_fetch,
     f_unfetch,
 };
 

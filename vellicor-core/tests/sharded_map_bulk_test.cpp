@@ -35,7 +35,10 @@ TEST(ShardedMapBulk, ReadManyFindsEachPresentKeyOnce) {
   std::vector<int> seen(300, -1);
   int calls = 0;
   map.read_many(
-      300, [](std::size_t i) { return BlockKeyView{"w", static_cast<int>(i), 1, 2}; },
+      300,
+      [](std::size_t i) {
+        return BlockKeyView{"w", static_cast<int>(i), 1, 2};
+      },
       [&](std::size_t i, const int& value) {
         ++calls;
         seen[i] = value;

@@ -241,7 +241,8 @@ TEST(ShardedMap, StorePutsAndGetsAcrossGrowthLoseNothing) {
     }
   });
   for (int i = 0; i < kPuts; ++i) {
-    ASSERT_TRUE(store.put_block({"w", i % 200, i / 200, 0}, "id" + std::to_string(i % 6), "twelve bytes"));
+    ASSERT_TRUE(
+        store.put_block({"w", i % 200, i / 200, 0}, "id" + std::to_string(i % 6), "twelve bytes"));
     published.store(i + 1, std::memory_order_release);
   }
   reader.join();

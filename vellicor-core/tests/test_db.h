@@ -42,7 +42,9 @@ class RawDb {
   RawDb& operator=(const RawDb&) = delete;
   ~RawDb() { sqlite3_close(db_); }
 
-  int try_exec(const std::string& sql) { return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr); }
+  int try_exec(const std::string& sql) {
+    return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
+  }
   void exec(const std::string& sql) {
     char* message = nullptr;
     if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
@@ -82,21 +84,24 @@ inline const char* const kBlocksTableSql =
 
 // One row of vellicor_blocks; data is nullopt for NULL. typeof_data keeps
 // the storage class so that "" and NULL are told apart.
-using Row = std::tuple<std::string, long long, long long, long long, std::string, std::optional<std::string>>;
+using Row = std::tuple<std::string, long long, long long, long long, std::string,
+                       std::optional<std::string>>;
 
 inline std::vector<Row> rows_of(const std::string& path) {
   RawDb db(path);
   std::vector<Row> rows;
   sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(db.get(),
-                         "SELECT world, x, y, z, id, data FROM vellicor_blocks ORDER BY world, x, y, z",
-                         -1, &stmt, nullptr) != SQLITE_OK) {
+  if (sqlite3_prepare_v2(
+          db.get(), "SELECT world, x, y, z, id, data FROM vellicor_blocks ORDER BY world, x, y, z",
+          -1, &stmt, nullptr) != SQLITE_OK) {
     ADD_FAILURE() << "cannot read " << path << ": " << sqlite3_errmsg(db.get());
     return rows;
   }
   while (sqlite3_step(stmt) == SQLITE_ROW) {
-    auto text = [&](int c) { return std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
-                                                sqlite3_column_bytes(stmt, c)); };
+    auto text = [&](int c) {
+      return std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
+                         sqlite3_column_bytes(stmt, c));
+    };
     std::optional<std::string> data;
     if (sqlite3_column_type(stmt, 5) != SQLITE_NULL) data = text(5);
     rows.emplace_back(text(0), sqlite3_column_int64(stmt, 1), sqlite3_column_int64(stmt, 2),

@@ -169,7 +169,9 @@ TEST(EnergySolver, NothingToMoveTakesNoExclusiveLock) {
        {{{0, 0, 0}, EnergyNode::capacitor(10, 2)}, {{1, 0, 0}, EnergyNode::capacitor(3, 0)}},
        {0, 0, 0},
        report(0, 0, 0, 0, 0, 0, 0)},
-      {"only nodes the solve ignores", {{{5, 5, 5}, EnergyNode{9, 100, 50}}}, {5, 5, 5},
+      {"only nodes the solve ignores",
+       {{{5, 5, 5}, EnergyNode{9, 100, 50}}},
+       {5, 5, 5},
        report(0, 0, 0, 0, 0, 0, 0)},
   };
   for (const Case& c : cases) {

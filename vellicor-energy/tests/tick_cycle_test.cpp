@@ -40,7 +40,8 @@ struct Engines {
   PublishedReport published;
 
   MachineTick tick() {
-    return run_tick_cycle(ticker, store, solver, [this]() -> PublishedReport& { return published; });
+    return run_tick_cycle(ticker, store, solver,
+                          [this]() -> PublishedReport& { return published; });
   }
 };
 

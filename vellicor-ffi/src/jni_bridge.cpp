@@ -46,8 +46,8 @@ jint sum_int_array(JNIEnv* env, jintArray array) noexcept {
     const jsize count = std::min(kSumPiece, length - start);
     jni.GetIntArrayRegion(env, array, start, count, piece);
     if (jni.ExceptionCheck(env)) return 0;
-    sum = vellicor::sum_saturating_from(
-        sum, std::span<const jint>(piece, static_cast<size_t>(count)));
+    sum = vellicor::sum_saturating_from(sum,
+                                        std::span<const jint>(piece, static_cast<size_t>(count)));
   }
   return sum;
 }
@@ -81,9 +81,9 @@ JNIEXPORT jdouble JNICALL VELLICOR_JNI_ENGINE_MARKET_PRICE(
     JNIEnv*, jclass, jdouble base_price, jdouble market_demand, jdouble market_supply,
     jdouble min_multiplier, jdouble max_multiplier, jdouble volume_weight, jdouble volume_cap,
     jdouble global_multiplier, jlong volume) noexcept {
-  return vellicor::calculate_market_price({base_price, market_demand, market_supply,
-                                           min_multiplier, max_multiplier, volume_weight,
-                                           volume_cap, global_multiplier, volume});
+  return vellicor::calculate_market_price({base_price, market_demand, market_supply, min_multiplier,
+                                           max_multiplier, volume_weight, volume_cap,
+                                           global_multiplier, volume});
 }
 
 JNIEXPORT jboolean JNICALL VELLICOR_JNI_BRIDGE_BOSS_AURA(JNIEnv*, jclass, jdouble x1, jdouble y1,

@@ -62,10 +62,9 @@ struct JNINativeInterface_ {
   jsize(JNICALL* GetArrayLength)(JNIEnv* env, jarray array);
   void* unused_before_get_int_array_region_[kVellicorJniGetIntArrayRegion -
                                             kVellicorJniGetArrayLength - 1];
-  void(JNICALL* GetIntArrayRegion)(JNIEnv* env, jintArray array, jsize start, jsize len,
-                                   jint* buf);
-  void* unused_before_exception_check_[kVellicorJniExceptionCheck -
-                                       kVellicorJniGetIntArrayRegion - 1];
+  void(JNICALL* GetIntArrayRegion)(JNIEnv* env, jintArray array, jsize start, jsize len, jint* buf);
+  void* unused_before_exception_check_[kVellicorJniExceptionCheck - kVellicorJniGetIntArrayRegion -
+                                       1];
   jboolean(JNICALL* ExceptionCheck)(JNIEnv* env);
 };
 

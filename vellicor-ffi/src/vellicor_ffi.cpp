@@ -58,7 +58,7 @@ extern "C" uint64_t vellicor_last_wasted_energy(void) noexcept {
 extern "C" void vellicor_last_energy_report(VellicorEnergyReport* out) noexcept {
   if (out == nullptr) return;
   const EnergyTickReport r = ultimo_reporte().snapshot();
-  *out = VellicorEnergyReport{r.generated_energy, r.total_demand,  r.delivered_energy,
+  *out = VellicorEnergyReport{r.generated_energy, r.total_demand,      r.delivered_energy,
                               r.charged_energy,   r.discharged_energy, r.wasted_energy,
                               r.unmet_demand};
 }
@@ -133,7 +133,9 @@ extern "C" char* vellicor_get_block_data(const char* world, int32_t x, int32_t y
   return owned_or_null(storage_engine().get_block_data({*world_text, x, y, z}));
 }
 
-extern "C" uint64_t vellicor_get_total_block_count(void) noexcept { return storage_engine().count(); }
+extern "C" uint64_t vellicor_get_total_block_count(void) noexcept {
+  return storage_engine().count();
+}
 
 extern "C" uint64_t vellicor_get_dirty_block_count(void) noexcept {
   return storage_engine().dirty_count();

@@ -69,7 +69,7 @@ TEST(BlockExports, BadArgumentsChangeNothing) {
       const char *world, *id, *data;
     };
     const PutCase bad_puts[] = {
-        {nullptr, "x", "x"}, {"kept", nullptr, "x"}, {kBadUtf8, "x", "x"},
+        {nullptr, "x", "x"},     {"kept", nullptr, "x"},  {kBadUtf8, "x", "x"},
         {"kept", kBadUtf8, "x"}, {"kept", "x", kBadUtf8},
     };
     for (const PutCase& c : bad_puts) FRESH_CHECK(v.put(c.world, 1, 2, 3, c.id, c.data) == 0);

@@ -14,7 +14,8 @@ struct EnergyExports {
         count(lib.get<decltype(&vellicor_get_energy_node_count)>("vellicor_get_energy_node_count")),
         tick(lib.get<decltype(&vellicor_execute_tick_cycle)>("vellicor_execute_tick_cycle")),
         report(lib.get<decltype(&vellicor_last_energy_report)>("vellicor_last_energy_report")),
-        generated(lib.get<decltype(&vellicor_last_generated_energy)>("vellicor_last_generated_energy")),
+        generated(
+            lib.get<decltype(&vellicor_last_generated_energy)>("vellicor_last_generated_energy")),
         unmet(lib.get<decltype(&vellicor_last_unmet_demand)>("vellicor_last_unmet_demand")),
         wasted(lib.get<decltype(&vellicor_last_wasted_energy)>("vellicor_last_wasted_energy")) {}
 

@@ -55,7 +55,10 @@ TEST(EnergyNetwork, OneTickOverEachNetwork) {
        {generator(1, 1), consumer(2, 10), capacitor(3, 9, 4), capacitor(4, 9, 2)},
        {1, 10, 7, 0, 6, 0, 3},
        {{3, 0}, {4, 0}}},
-      {"generation saturates", {generator(1, kMax), generator(2, 5)}, {kMax, 0, 0, 0, 0, kMax, 0}, {}},
+      {"generation saturates",
+       {generator(1, kMax), generator(2, 5)},
+       {kMax, 0, 0, 0, 0, kMax, 0},
+       {}},
       {"demand and delivery saturate",
        {consumer(1, kMax), consumer(2, kMax), generator(3, kMax - 1), capacitor(4, 10, 10)},
        {kMax - 1, kMax, kMax, 0, 1, 0, 0},
@@ -97,7 +100,8 @@ TEST(EnergyNetwork, OneTickOverEachNetwork) {
 TEST(EnergyNetwork, DeficitDrainsWholeCapacitorsFirst) {
   run_in_fresh_process(VELLICOR_FFI_PATH, [](const FreshLibrary& lib) {
     const EnergyExports e(lib);
-    for (const Node& n : {generator(1, 2), consumer(2, 10), capacitor(3, 100, 3), capacitor(4, 100, 20)}) {
+    for (const Node& n :
+         {generator(1, 2), consumer(2, 10), capacitor(3, 100, 3), capacitor(4, 100, 20)}) {
       set(e, n);
     }
     e.tick();
@@ -168,9 +172,9 @@ TEST(EnergyNetwork, ReadingNodes) {
       uint32_t kind;
       uint64_t amount, stored;
     };
-    for (const Expected& n : {Expected{5, 6, 7, 0, 11, 0}, Expected{-5, 6, 7, 1, 12, 4},
-                              Expected{INT32_MIN, INT32_MAX, 0, 2, 13, 0},
-                              Expected{0, 0, -1, 1, 5, 8}}) {
+    for (const Expected& n :
+         {Expected{5, 6, 7, 0, 11, 0}, Expected{-5, 6, 7, 1, 12, 4},
+          Expected{INT32_MIN, INT32_MAX, 0, 2, 13, 0}, Expected{0, 0, -1, 1, 5, 8}}) {
       kind = 77, amount = 88, stored = 99;
       FRESH_CHECK(e.get(n.x, n.y, n.z, &kind, &amount, &stored) == 1);
       FRESH_CHECK(kind == n.kind && amount == n.amount && stored == n.stored);
@@ -218,10 +222,22 @@ TEST(EnergyNetwork, TicksRacingNodeUpdates) {
           const int p = (i * 7) % kPositions;
           const int32_t x = p, y = u;
           switch ((i / kPositions + p) % 4) {
-            case 0: e.set_generator(x, y, 0, 5 + i % 13); last_kind[u][p] = 0; break;
-            case 1: e.set_capacitor(x, y, 0, 40, i % 41); last_kind[u][p] = 1; break;
-            case 2: e.set_consumer(x, y, 0, 7 + i % 11); last_kind[u][p] = 2; break;
-            default: e.remove(x, y, 0); last_kind[u][p] = -1; break;
+            case 0:
+              e.set_generator(x, y, 0, 5 + i % 13);
+              last_kind[u][p] = 0;
+              break;
+            case 1:
+              e.set_capacitor(x, y, 0, 40, i % 41);
+              last_kind[u][p] = 1;
+              break;
+            case 2:
+              e.set_consumer(x, y, 0, 7 + i % 11);
+              last_kind[u][p] = 2;
+              break;
+            default:
+              e.remove(x, y, 0);
+              last_kind[u][p] = -1;
+              break;
           }
         }
       });

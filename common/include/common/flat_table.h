@@ -70,10 +70,12 @@ struct HeapAllocator {
   static constexpr std::size_t kMapFrom = std::size_t{32} << 20;
 
   // Whether a block of this size comes zero-filled.
-  static bool zero_filled(std::size_t bytes, std::size_t align) noexcept { return mapped(bytes, align); }
+  static bool zero_filled(std::size_t bytes, std::size_t align) noexcept {
+    return mapped(bytes, align);
+  }
 
   static void* allocate(std::size_t bytes, std::size_t align) {
-    if (!mapped(bytes, align)) return ::operator new(bytes, std::align_val_t{align});
+    if (!mapped(bytes, align)) return ::operator new (bytes, std::align_val_t{align});
     for (;;) {
       void* p = map_pages(bytes);
       if (p != nullptr) return p;
@@ -86,12 +88,13 @@ struct HeapAllocator {
     if (mapped(bytes, align)) {
       unmap_pages(p, bytes);
     } else {
-      ::operator delete(p, std::align_val_t{align});
+      ::operator delete (p, std::align_val_t{align});
     }
   }
   // Hands back the whole pages within bytes [from, to) of a block that will
   // not read them again before it is freed (they would read as zeros).
-  static void discard(void* p, std::size_t bytes, std::size_t align, std::size_t from, std::size_t to) noexcept {
+  static void discard(void* p, std::size_t bytes, std::size_t align, std::size_t from,
+                      std::size_t to) noexcept {
     if (mapped(bytes, align)) discard_pages(p, from, to);
   }
 
@@ -102,7 +105,9 @@ struct HeapAllocator {
   static void unmap_pages(void*, std::size_t) noexcept {}
   static void discard_pages(void*, std::size_t, std::size_t) noexcept {}
 #else
-  static bool mapped(std::size_t bytes, std::size_t align) noexcept { return bytes >= kMapFrom && align <= 4096; }
+  static bool mapped(std::size_t bytes, std::size_t align) noexcept {
+    return bytes >= kMapFrom && align <= 4096;
+  }
 
   static void* map_pages(std::size_t bytes) noexcept {
     void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -384,7 +389,8 @@ class FlatTable {
   // in the old arrays: its run lay between its home and start_ (an empty
   // slot), all of it passed.
   bool moved_out(std::size_t home) const noexcept {
-    return cursor_ < start_ ? (home > cursor_ && home <= start_) : (home <= start_ || home > cursor_);
+    return cursor_ < start_ ? (home > cursor_ && home <= start_)
+                            : (home <= start_ || home > cursor_);
   }
 
   // One step of a spread growth: moves kSpreadStep entries, walking down
@@ -460,14 +466,15 @@ class FlatTable {
     for (std::size_t i = 0; arrays.size != 0 && i < arrays.cap; ++i) {
       if (arrays.ctrl[i] != 0) arrays.slots[i].~Entry();
     }
-    if (arrays.slots != nullptr) Alloc::deallocate(arrays.slots, block_bytes(arrays.cap), alignof(Entry));
+    if (arrays.slots != nullptr)
+      Alloc::deallocate(arrays.slots, block_bytes(arrays.cap), alignof(Entry));
     arrays = Arrays{};
   }
 
   Hash hasher_;
   Growth growth_;
-  Arrays cur_;     // where inserts go
-  Arrays old_;     // while a spread growth runs: the entries still to move
+  Arrays cur_;                 // where inserts go
+  Arrays old_;                 // while a spread growth runs: the entries still to move
   std::size_t start_ = 0;      // the empty old slot the moves began below
   std::size_t cursor_ = 0;     // next old slot to look at, walking down
   std::size_t discarded_ = 0;  // old slot bytes from here to start_ were handed back

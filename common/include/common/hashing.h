@@ -69,8 +69,8 @@ inline std::uint64_t hash_bytes(std::string_view bytes, std::uint64_t seed) noex
 // Folds three 32-bit coordinates into a running hash.
 inline std::uint64_t hash_coords(std::uint64_t h, std::int32_t x, std::int32_t y,
                                  std::int32_t z) noexcept {
-  const std::uint64_t xy = (std::uint64_t{static_cast<std::uint32_t>(x)} << 32) |
-                           static_cast<std::uint32_t>(y);
+  const std::uint64_t xy =
+      (std::uint64_t{static_cast<std::uint32_t>(x)} << 32) | static_cast<std::uint32_t>(y);
   const std::uint64_t mixed = hash_mix(xy ^ kHashK2 ^ h, static_cast<std::uint32_t>(z) ^ kHashK3);
   return hash_mix(mixed ^ kHashK0, h ^ kHashK1);
 }
@@ -90,8 +90,6 @@ inline std::uint64_t random_hash_seed() noexcept {
 }
 
 // 4 x the CPUs this process may run on, rounded up to a power of two.
-inline std::size_t default_shard_count() noexcept {
-  return std::bit_ceil(4 * usable_cpu_count());
-}
+inline std::size_t default_shard_count() noexcept { return std::bit_ceil(4 * usable_cpu_count()); }
 
 }  // namespace common

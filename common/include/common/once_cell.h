@@ -31,7 +31,8 @@ class OnceCell {
   template <class Make>
   T& get(Make&& make) {
     T* object = slot_.load(std::memory_order_acquire);
-    if (object != nullptr) [[likely]] return *object;
+    if (object != nullptr) [[likely]]
+      return *object;
     return build(make);
   }
 

@@ -61,7 +61,8 @@ class CAPABILITY("shared_mutex") ShardLock {
 
   void lock() ACQUIRE() {
     std::uint32_t free = 0;
-    if (!state_.compare_exchange_weak(free, kWriter, std::memory_order_acquire, std::memory_order_relaxed)) {
+    if (!state_.compare_exchange_weak(free, kWriter, std::memory_order_acquire,
+                                      std::memory_order_relaxed)) {
       lock_slow();
     }
   }
@@ -82,7 +83,8 @@ class CAPABILITY("shared_mutex") ShardLock {
   void lock_shared() ACQUIRE_SHARED() {
     std::uint32_t s = state_.load(std::memory_order_relaxed);
     if ((s & (kWriter | kWriterWaiting)) != 0 ||
-        !state_.compare_exchange_weak(s, s + 1, std::memory_order_acquire, std::memory_order_relaxed)) {
+        !state_.compare_exchange_weak(s, s + 1, std::memory_order_acquire,
+                                      std::memory_order_relaxed)) {
       lock_shared_slow();
     }
   }
@@ -127,7 +129,9 @@ class CAPABILITY("shared_mutex") ShardLock {
     for (int spins = 0;; ++spins) {
       std::uint32_t s = state_.load(std::memory_order_relaxed);
       if ((s & (kWriter | kWriterWaiting)) == 0) {
-        if (state_.compare_exchange_weak(s, s + 1, std::memory_order_acquire, std::memory_order_relaxed)) return;
+        if (state_.compare_exchange_weak(s, s + 1, std::memory_order_acquire,
+                                         std::memory_order_relaxed))
+          return;
         continue;
       }
       if (spins < kSpins) {
@@ -144,13 +148,13 @@ class CAPABILITY("shared_mutex") ShardLock {
   // came earlier and the wait returns at once.
   void park(std::uint32_t seen, std::uint32_t also) {
     const std::uint32_t parked = seen | kParked | also;
-    if (parked != seen &&
-        !state_.compare_exchange_strong(seen, parked, std::memory_order_relaxed, std::memory_order_relaxed)) {
+    if (parked != seen && !state_.compare_exchange_strong(seen, parked, std::memory_order_relaxed,
+                                                          std::memory_order_relaxed)) {
       return;
     }
 #if defined(__linux__)
-    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&state_), FUTEX_WAIT_PRIVATE, parked, nullptr, nullptr,
-            0);
+    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&state_), FUTEX_WAIT_PRIVATE, parked,
+            nullptr, nullptr, 0);
 #else
     state_.wait(parked, std::memory_order_relaxed);
 #endif
@@ -158,15 +162,16 @@ class CAPABILITY("shared_mutex") ShardLock {
 
   void wake_all() {
 #if defined(__linux__)
-    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&state_), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr,
-            0);
+    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&state_), FUTEX_WAKE_PRIVATE, INT_MAX,
+            nullptr, nullptr, 0);
 #else
     state_.notify_all();
 #endif
   }
 
   std::atomic<std::uint32_t> state_{0};
-  static_assert(sizeof(std::atomic<std::uint32_t>) == 4 && std::atomic<std::uint32_t>::is_always_lock_free);
+  static_assert(sizeof(std::atomic<std::uint32_t>) == 4 &&
+                std::atomic<std::uint32_t>::is_always_lock_free);
 };
 
 }  // namespace common

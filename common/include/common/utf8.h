@@ -41,13 +41,17 @@ inline Utf8Step decode_utf8(const unsigned char* p, const unsigned char* end) no
   } else if (lead >= 0xE0 && lead <= 0xEF) {
     length = 3;
     cp = lead & 0x0F;
-    if (lead == 0xE0) lo = 0xA0;       // overlong
-    else if (lead == 0xED) hi = 0x9F;  // surrogates
+    if (lead == 0xE0)
+      lo = 0xA0;  // overlong
+    else if (lead == 0xED)
+      hi = 0x9F;  // surrogates
   } else if (lead >= 0xF0 && lead <= 0xF4) {
     length = 4;
     cp = lead & 0x07;
-    if (lead == 0xF0) lo = 0x90;       // overlong
-    else if (lead == 0xF4) hi = 0x8F;  // above U+10FFFF
+    if (lead == 0xF0)
+      lo = 0x90;  // overlong
+    else if (lead == 0xF4)
+      hi = 0x8F;  // above U+10FFFF
   } else {
     return {lead, 1, false};  // continuation byte as lead, C0/C1, F5..FF
   }
@@ -85,7 +89,8 @@ namespace utf8_detail {
 
 // Sequence by sequence, with ASCII skipped eight bytes at a time.
 inline bool is_valid_scalar(std::string_view text) noexcept {
-  static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the ASCII skip reads the first byte as the lowest");
+  static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+                "the ASCII skip reads the first byte as the lowest");
   constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const auto* const end = p + text.size();
@@ -153,41 +158,42 @@ inline bool cpu_has_avx2() noexcept {
 // formed; a pair is wrong where all three agree on a bit. A byte two or three
 // places after a three- or four-byte lead must be a continuation, which the
 // tables alone cannot see. Nonzero lanes are errors.
-__attribute__((target("avx2"))) inline __m256i utf8_block_errors(__m256i input, __m256i prev1, __m256i prev2,
+__attribute__((target("avx2"))) inline __m256i utf8_block_errors(__m256i input, __m256i prev1,
+                                                                 __m256i prev2,
                                                                  __m256i prev3) noexcept {
-  constexpr char kTooShort = 1 << 0;   // lead, then ASCII or another lead
-  constexpr char kTooLong = 1 << 1;    // ASCII, then a continuation
-  constexpr char kOverlong3 = 1 << 2;  // E0, then 80..9F
-  constexpr char kTooLarge = 1 << 3;   // F4 then 90..BF, or F5..FF
-  constexpr char kSurrogate = 1 << 4;  // ED, then A0..BF
-  constexpr char kOverlong2 = 1 << 5;  // C0 or C1
-  constexpr char kTooLarge1000 = 1 << 6;  // F5..FF then 80..8F
-  constexpr char kOverlong4 = 1 << 6;     // F0, then 80..8F
-  constexpr char kTwoConts = static_cast<char>(1 << 7);  // a continuation after a continuation
+  constexpr char kTooShort = 1 << 0;                         // lead, then ASCII or another lead
+  constexpr char kTooLong = 1 << 1;                          // ASCII, then a continuation
+  constexpr char kOverlong3 = 1 << 2;                        // E0, then 80..9F
+  constexpr char kTooLarge = 1 << 3;                         // F4 then 90..BF, or F5..FF
+  constexpr char kSurrogate = 1 << 4;                        // ED, then A0..BF
+  constexpr char kOverlong2 = 1 << 5;                        // C0 or C1
+  constexpr char kTooLarge1000 = 1 << 6;                     // F5..FF then 80..8F
+  constexpr char kOverlong4 = 1 << 6;                        // F0, then 80..8F
+  constexpr char kTwoConts = static_cast<char>(1 << 7);      // a continuation after a continuation
   constexpr char kCarry = kTooShort | kTooLong | kTwoConts;  // decided by the high nibbles alone
   const __m256i byte_1_high_table = _mm256_setr_epi8(
-      kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong,
-      kTwoConts, kTwoConts, kTwoConts, kTwoConts, kTooShort | kOverlong2, kTooShort,
+      kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTwoConts,
+      kTwoConts, kTwoConts, kTwoConts, kTooShort | kOverlong2, kTooShort,
       kTooShort | kOverlong3 | kSurrogate, kTooShort | kTooLarge | kTooLarge1000 | kOverlong4,
-      kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong,
-      kTwoConts, kTwoConts, kTwoConts, kTwoConts, kTooShort | kOverlong2, kTooShort,
+      kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTwoConts,
+      kTwoConts, kTwoConts, kTwoConts, kTooShort | kOverlong2, kTooShort,
       kTooShort | kOverlong3 | kSurrogate, kTooShort | kTooLarge | kTooLarge1000 | kOverlong4);
   constexpr char kLarge = kCarry | kTooLarge | kTooLarge1000;
   const __m256i byte_1_low_table = _mm256_setr_epi8(
       kCarry | kOverlong3 | kOverlong2 | kOverlong4, kCarry | kOverlong2, kCarry, kCarry,
       kCarry | kTooLarge, kLarge, kLarge, kLarge, kLarge, kLarge, kLarge, kLarge, kLarge,
-      kLarge | kSurrogate, kLarge, kLarge,
-      kCarry | kOverlong3 | kOverlong2 | kOverlong4, kCarry | kOverlong2, kCarry, kCarry,
-      kCarry | kTooLarge, kLarge, kLarge, kLarge, kLarge, kLarge, kLarge, kLarge, kLarge,
-      kLarge | kSurrogate, kLarge, kLarge);
-  constexpr char kCont80 = kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge1000 | kOverlong4;
+      kLarge | kSurrogate, kLarge, kLarge, kCarry | kOverlong3 | kOverlong2 | kOverlong4,
+      kCarry | kOverlong2, kCarry, kCarry, kCarry | kTooLarge, kLarge, kLarge, kLarge, kLarge,
+      kLarge, kLarge, kLarge, kLarge, kLarge | kSurrogate, kLarge, kLarge);
+  constexpr char kCont80 =
+      kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge1000 | kOverlong4;
   constexpr char kCont90 = kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge;
   constexpr char kContA0 = kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge;
   const __m256i byte_2_high_table = _mm256_setr_epi8(
       kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
-      kCont80, kCont90, kContA0, kContA0, kTooShort, kTooShort, kTooShort, kTooShort,
-      kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
-      kCont80, kCont90, kContA0, kContA0, kTooShort, kTooShort, kTooShort, kTooShort);
+      kCont80, kCont90, kContA0, kContA0, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
+      kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kCont80, kCont90,
+      kContA0, kContA0, kTooShort, kTooShort, kTooShort, kTooShort);
   const __m256i nibble = _mm256_set1_epi8(0x0F);
   const __m256i byte_1_high =
       _mm256_shuffle_epi8(byte_1_high_table, _mm256_and_si256(_mm256_srli_epi16(prev1, 4), nibble));
@@ -218,22 +224,26 @@ __attribute__((target("avx2"))) inline bool is_valid_avx2(std::string_view text)
   // The 32 bytes from k places before the text's start, zeros first.
   const __m256i carried = _mm256_permute2x128_si256(_mm256_setzero_si256(), first, 0x21);
   __m256i errors = utf8_block_errors(first, _mm256_alignr_epi8(first, carried, 15),
-                                     _mm256_alignr_epi8(first, carried, 14), _mm256_alignr_epi8(first, carried, 13));
+                                     _mm256_alignr_epi8(first, carried, 14),
+                                     _mm256_alignr_epi8(first, carried, 13));
   std::size_t at = 32;
   for (; at + 32 <= n; at += 32) {
-    errors = _mm256_or_si256(errors, utf8_block_errors(utf8_load(p + at), utf8_load(p + at - 1),
-                                                       utf8_load(p + at - 2), utf8_load(p + at - 3)));
+    errors =
+        _mm256_or_si256(errors, utf8_block_errors(utf8_load(p + at), utf8_load(p + at - 1),
+                                                  utf8_load(p + at - 2), utf8_load(p + at - 3)));
   }
   const std::size_t last = n - 32;
   const __m256i tail = utf8_load(p + last);
   if (at < n) {
-    errors = _mm256_or_si256(errors, utf8_block_errors(tail, utf8_load(p + last - 1), utf8_load(p + last - 2),
-                                                       utf8_load(p + last - 3)));
+    errors = _mm256_or_si256(
+        errors, utf8_block_errors(tail, utf8_load(p + last - 1), utf8_load(p + last - 2),
+                                  utf8_load(p + last - 3)));
   }
   // A lead among the last three bytes that its sequence does not fit after.
-  const __m256i max_at_end = _mm256_setr_epi8(
-      -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-      -1, -1, static_cast<char>(0xF0 - 1), static_cast<char>(0xE0 - 1), static_cast<char>(0xC0 - 1));
+  const __m256i max_at_end =
+      _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                       -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, static_cast<char>(0xF0 - 1),
+                       static_cast<char>(0xE0 - 1), static_cast<char>(0xC0 - 1));
   errors = _mm256_or_si256(errors, _mm256_subs_epu8(tail, max_at_end));
   return _mm256_testz_si256(errors, errors) != 0;
 }

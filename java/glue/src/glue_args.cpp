@@ -21,7 +21,8 @@ void throw_out_of_memory(JNIEnv* env) noexcept {
 
 }  // namespace
 
-StringArg::StringArg(JNIEnv* env, jstring s, jint length, StringPolicy policy, const char* name) noexcept {
+StringArg::StringArg(JNIEnv* env, jstring s, jint length, StringPolicy policy,
+                     const char* name) noexcept {
   if (s == nullptr) {
     ok_ = true;
     return;
@@ -126,12 +127,14 @@ jstring take_string(JNIEnv* env, char* text, void (*release)(char*) noexcept) no
   } else {
     const size_t bytes = std::strlen(text);
     uint16_t stack_units[256];
-    uint16_t* units = bytes <= 256 ? stack_units : static_cast<uint16_t*>(std::malloc(bytes * sizeof(uint16_t)));
+    uint16_t* units =
+        bytes <= 256 ? stack_units : static_cast<uint16_t*>(std::malloc(bytes * sizeof(uint16_t)));
     if (units == nullptr) {
       throw_out_of_memory(env);
     } else {
       const size_t n = utf8_to_utf16(text, units);
-      result = env->functions->NewString(env, reinterpret_cast<const jchar*>(units), static_cast<jsize>(n));
+      result = env->functions->NewString(env, reinterpret_cast<const jchar*>(units),
+                                         static_cast<jsize>(n));
       if (units != stack_units) std::free(units);
     }
   }

@@ -26,7 +26,8 @@ bool register_generated(JNIEnv* env, const char* package_path) noexcept {
   const JNINativeInterface_& jni = *env->functions;
   for (const GeneratedClass& c : kGeneratedClasses) {
     char name[512];
-    if (std::snprintf(name, sizeof name, "%s/%s", package_path, c.simple_name) >= static_cast<int>(sizeof name)) {
+    if (std::snprintf(name, sizeof name, "%s/%s", package_path, c.simple_name) >=
+        static_cast<int>(sizeof name)) {
       return false;
     }
     jclass type = jni.FindClass(env, name);
@@ -44,8 +45,12 @@ bool register_generated(JNIEnv* env, const char* package_path) noexcept {
   return true;
 }
 
-const void* vellicor_address() noexcept { return reinterpret_cast<const void*>(vellicor_table.vellicor_free_string); }
+const void* vellicor_address() noexcept {
+  return reinterpret_cast<const void*>(vellicor_table.vellicor_free_string);
+}
 
-const void* quorvane_address() noexcept { return reinterpret_cast<const void*>(quorvane_table.quorvane_free_string); }
+const void* quorvane_address() noexcept {
+  return reinterpret_cast<const void*>(quorvane_table.quorvane_free_string);
+}
 
 }  // namespace vorn_glue

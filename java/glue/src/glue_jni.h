@@ -123,9 +123,11 @@ struct JNINativeInterface_ {
   VORN_JNI_GAP(gap2_, kVornJniExceptionClear, kVornJniDeleteLocalRef);
   void(JNICALL* DeleteLocalRef)(JNIEnv* env, jobject obj);
   VORN_JNI_GAP(gap3_, kVornJniDeleteLocalRef, kVornJniGetStaticMethodID);
-  jmethodID(JNICALL* GetStaticMethodID)(JNIEnv* env, jclass clazz, const char* name, const char* sig);
+  jmethodID(JNICALL* GetStaticMethodID)(JNIEnv* env, jclass clazz, const char* name,
+                                        const char* sig);
   VORN_JNI_GAP(gap4_, kVornJniGetStaticMethodID, kVornJniCallStaticObjectMethodA);
-  jobject(JNICALL* CallStaticObjectMethodA)(JNIEnv* env, jclass clazz, jmethodID method, const jvalue* args);
+  jobject(JNICALL* CallStaticObjectMethodA)(JNIEnv* env, jclass clazz, jmethodID method,
+                                            const jvalue* args);
   VORN_JNI_GAP(gap5_, kVornJniCallStaticObjectMethodA, kVornJniNewString);
   jstring(JNICALL* NewString)(JNIEnv* env, const jchar* unicode, jsize len);
   jsize(JNICALL* GetStringLength)(JNIEnv* env, jstring str);
@@ -138,15 +140,19 @@ struct JNINativeInterface_ {
   VORN_JNI_GAP(gap8_, kVornJniGetArrayLength, kVornJniNewByteArray);
   jbyteArray(JNICALL* NewByteArray)(JNIEnv* env, jsize len);
   VORN_JNI_GAP(gap9_, kVornJniNewByteArray, kVornJniGetByteArrayRegion);
-  void(JNICALL* GetByteArrayRegion)(JNIEnv* env, jbyteArray array, jsize start, jsize len, jbyte* buf);
+  void(JNICALL* GetByteArrayRegion)(JNIEnv* env, jbyteArray array, jsize start, jsize len,
+                                    jbyte* buf);
   VORN_JNI_GAP(gap10_, kVornJniGetByteArrayRegion, kVornJniGetIntArrayRegion);
   void(JNICALL* GetIntArrayRegion)(JNIEnv* env, jintArray array, jsize start, jsize len, jint* buf);
   VORN_JNI_GAP(gap11_, kVornJniGetIntArrayRegion, kVornJniSetByteArrayRegion);
-  void(JNICALL* SetByteArrayRegion)(JNIEnv* env, jbyteArray array, jsize start, jsize len, const jbyte* buf);
+  void(JNICALL* SetByteArrayRegion)(JNIEnv* env, jbyteArray array, jsize start, jsize len,
+                                    const jbyte* buf);
   VORN_JNI_GAP(gap12_, kVornJniSetByteArrayRegion, kVornJniSetLongArrayRegion);
-  void(JNICALL* SetLongArrayRegion)(JNIEnv* env, jlongArray array, jsize start, jsize len, const jlong* buf);
+  void(JNICALL* SetLongArrayRegion)(JNIEnv* env, jlongArray array, jsize start, jsize len,
+                                    const jlong* buf);
   VORN_JNI_GAP(gap13_, kVornJniSetLongArrayRegion, kVornJniRegisterNatives);
-  jint(JNICALL* RegisterNatives)(JNIEnv* env, jclass clazz, const JNINativeMethod* methods, jint nMethods);
+  jint(JNICALL* RegisterNatives)(JNIEnv* env, jclass clazz, const JNINativeMethod* methods,
+                                 jint nMethods);
   VORN_JNI_GAP(gap14_, kVornJniRegisterNatives, kVornJniGetStringRegion);
   void(JNICALL* GetStringRegion)(JNIEnv* env, jstring str, jsize start, jsize len, jchar* buf);
   VORN_JNI_GAP(gap15_, kVornJniGetStringRegion, kVornJniExceptionCheck);

@@ -83,10 +83,11 @@ jstring JNICALL glue_open(JNIEnv* env, jclass, jbyteArray vellicor, jbyteArray q
     return error_string(env, message);
   }
   for (const auto& [library, path, resolve] :
-       {std::tuple{v, vellicor_path.c_str(), &resolve_vellicor}, std::tuple{q, quorvane_path.c_str(), &resolve_quorvane}}) {
+       {std::tuple{v, vellicor_path.c_str(), &resolve_vellicor},
+        std::tuple{q, quorvane_path.c_str(), &resolve_quorvane}}) {
     if (const char* missing = resolve(library); missing != nullptr) {
-      std::snprintf(message, sizeof message, "%s has no export %s: it is not of this build (%s)", path, missing,
-                    VORN_GLUE_BUILD_ID);
+      std::snprintf(message, sizeof message, "%s has no export %s: it is not of this build (%s)",
+                    path, missing, VORN_GLUE_BUILD_ID);
       return error_string(env, message);
     }
   }
@@ -113,14 +114,18 @@ jbyteArray JNICALL glue_loaded_from(JNIEnv* env, jclass, jint which) noexcept {
   if (address == nullptr || !file_of_address(address, path, sizeof path)) return nullptr;
   const jsize n = static_cast<jsize>(std::strlen(path));
   jbyteArray bytes = env->functions->NewByteArray(env, n);
-  if (bytes != nullptr) env->functions->SetByteArrayRegion(env, bytes, 0, n, reinterpret_cast<const jbyte*>(path));
+  if (bytes != nullptr)
+    env->functions->SetByteArrayRegion(env, bytes, 0, n, reinterpret_cast<const jbyte*>(path));
   return bytes;
 }
 
 const JNINativeMethod kNativeGlueMethods[] = {
-    {const_cast<char*>("buildId"), const_cast<char*>("()Ljava/lang/String;"), reinterpret_cast<void*>(&glue_build_id)},
-    {const_cast<char*>("open"), const_cast<char*>("([B[B)Ljava/lang/String;"), reinterpret_cast<void*>(&glue_open)},
-    {const_cast<char*>("loadedFrom"), const_cast<char*>("(I)[B"), reinterpret_cast<void*>(&glue_loaded_from)},
+    {const_cast<char*>("buildId"), const_cast<char*>("()Ljava/lang/String;"),
+     reinterpret_cast<void*>(&glue_build_id)},
+    {const_cast<char*>("open"), const_cast<char*>("([B[B)Ljava/lang/String;"),
+     reinterpret_cast<void*>(&glue_open)},
+    {const_cast<char*>("loadedFrom"), const_cast<char*>("(I)[B"),
+     reinterpret_cast<void*>(&glue_loaded_from)},
 };
 
 // The binding's package as a class-name prefix ("io/vorn/natives"), read from
@@ -129,7 +134,8 @@ bool binding_package(JNIEnv* env, char* out, size_t out_size) noexcept {
   const JNINativeInterface_& jni = *env->functions;
   jclass system = jni.FindClass(env, "java/lang/System");
   if (system == nullptr) return false;
-  jmethodID get_property = jni.GetStaticMethodID(env, system, "getProperty", "(Ljava/lang/String;)Ljava/lang/String;");
+  jmethodID get_property =
+      jni.GetStaticMethodID(env, system, "getProperty", "(Ljava/lang/String;)Ljava/lang/String;");
   jstring key = get_property != nullptr ? jni.NewStringUTF(env, kPackageProperty) : nullptr;
   jstring value = nullptr;
   if (key != nullptr) {
@@ -141,7 +147,8 @@ bool binding_package(JNIEnv* env, char* out, size_t out_size) noexcept {
   if (value != nullptr && !jni.ExceptionCheck(env)) {
     const char* text = jni.GetStringUTFChars(env, value, nullptr);
     if (text != nullptr) {
-      found = text[0] != '\0' && std::snprintf(out, out_size, "%s", text) < static_cast<int>(out_size);
+      found =
+          text[0] != '\0' && std::snprintf(out, out_size, "%s", text) < static_cast<int>(out_size);
       jni.ReleaseStringUTFChars(env, value, text);
     }
   }
@@ -160,14 +167,16 @@ bool binding_package(JNIEnv* env, char* out, size_t out_size) noexcept {
 
 bool register_glue_class(JNIEnv* env, const char* package_path) noexcept {
   char name[512];
-  if (std::snprintf(name, sizeof name, "%s/NativeGlue", package_path) >= static_cast<int>(sizeof name)) return false;
+  if (std::snprintf(name, sizeof name, "%s/NativeGlue", package_path) >=
+      static_cast<int>(sizeof name))
+    return false;
   jclass type = env->functions->FindClass(env, name);
   if (type == nullptr) {
     env->functions->ExceptionClear(env);
     return false;
   }
-  const jint rc = env->functions->RegisterNatives(env, type, kNativeGlueMethods,
-                                                  sizeof kNativeGlueMethods / sizeof kNativeGlueMethods[0]);
+  const jint rc = env->functions->RegisterNatives(
+      env, type, kNativeGlueMethods, sizeof kNativeGlueMethods / sizeof kNativeGlueMethods[0]);
   env->functions->DeleteLocalRef(env, type);
   if (rc != JNI_OK) env->functions->ExceptionClear(env);
   return rc == JNI_OK;
@@ -178,7 +187,8 @@ bool register_glue_class(JNIEnv* env, const char* package_path) noexcept {
 
 extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) noexcept {
   JNIEnv* env = nullptr;
-  if (vm->functions->GetEnv(vm, reinterpret_cast<void**>(&env), JNI_VERSION_1_8) != JNI_OK) return JNI_ERR;
+  if (vm->functions->GetEnv(vm, reinterpret_cast<void**>(&env), JNI_VERSION_1_8) != JNI_OK)
+    return JNI_ERR;
   char package_path[400];
   if (!vorn_glue::binding_package(env, package_path, sizeof package_path)) return JNI_ERR;
   if (!vorn_glue::register_glue_class(env, package_path)) return JNI_ERR;

@@ -38,14 +38,16 @@ void* find_symbol(void* library, const char* name) noexcept {
 
 bool file_of_address(const void* address, char* out, size_t out_size) noexcept {
   HMODULE module = nullptr;
-  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                          static_cast<LPCWSTR>(address), &module)) {
+  if (!GetModuleHandleExW(
+          GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+          static_cast<LPCWSTR>(address), &module)) {
     return false;
   }
   wchar_t wide[32768];
   const DWORD n = GetModuleFileNameW(module, wide, 32768);
   if (n == 0 || n >= 32768) return false;
-  return WideCharToMultiByte(CP_UTF8, 0, wide, -1, out, static_cast<int>(out_size), nullptr, nullptr) > 0;
+  return WideCharToMultiByte(CP_UTF8, 0, wide, -1, out, static_cast<int>(out_size), nullptr,
+                             nullptr) > 0;
 }
 
 }  // namespace vorn_glue

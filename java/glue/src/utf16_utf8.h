@@ -20,9 +20,9 @@ enum class StringPolicy {
 enum class Utf16Fault { kNone, kUnpairedSurrogate, kNul };
 
 struct Utf8Result {
-  size_t length;      // bytes written, without the NUL added after them
-  Utf16Fault fault;   // why nothing usable was written
-  size_t fault_index; // the char at fault
+  size_t length;       // bytes written, without the NUL added after them
+  Utf16Fault fault;    // why nothing usable was written
+  size_t fault_index;  // the char at fault
 };
 
 // Longest UTF-8 text n UTF-16 units can become: 3 bytes per unit (a pair

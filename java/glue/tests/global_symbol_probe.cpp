@@ -4,8 +4,8 @@
 #include <dlfcn.h>
 #include <jni.h>
 
-extern "C" JNIEXPORT jboolean JNICALL Java_io_vorn_natives_GlobalSymbolProbe_visibleGlobally(JNIEnv* env, jclass,
-                                                                                              jstring name) {
+extern "C" JNIEXPORT jboolean JNICALL
+Java_io_vorn_natives_GlobalSymbolProbe_visibleGlobally(JNIEnv* env, jclass, jstring name) {
   const char* text = env->GetStringUTFChars(name, nullptr);
   if (text == nullptr) return JNI_FALSE;
   const bool found = dlsym(RTLD_DEFAULT, text) != nullptr;

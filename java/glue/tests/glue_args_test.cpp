@@ -64,7 +64,8 @@ JNINativeInterface_ fake_functions() {
     std::memcpy(buf, static_cast<FakeBytes*>(a)->bytes.data() + start, static_cast<size_t>(len));
   };
   f.GetIntArrayRegion = [](JNIEnv*, jintArray a, jsize start, jsize len, jint* buf) {
-    std::memcpy(buf, static_cast<FakeInts*>(a)->ints.data() + start, sizeof(jint) * static_cast<size_t>(len));
+    std::memcpy(buf, static_cast<FakeInts*>(a)->ints.data() + start,
+                sizeof(jint) * static_cast<size_t>(len));
   };
   f.SetLongArrayRegion = [](JNIEnv*, jlongArray a, jsize start, jsize len, const jlong* buf) {
     auto& longs = static_cast<FakeLongs*>(a)->longs;
@@ -73,8 +74,10 @@ JNINativeInterface_ fake_functions() {
   f.NewStringUTF = [](JNIEnv*, const char* utf) -> jstring {
     jvm->made_string.clear();
     for (const char* p = utf; *p != 0; ++p) {
-      EXPECT_LT(static_cast<unsigned char>(*p), 0xF0u) << "a four-byte sequence reached NewStringUTF";
-      jvm->made_string.push_back(static_cast<char16_t>(static_cast<unsigned char>(*p)));  // bytes, for checking
+      EXPECT_LT(static_cast<unsigned char>(*p), 0xF0u)
+          << "a four-byte sequence reached NewStringUTF";
+      jvm->made_string.push_back(
+          static_cast<char16_t>(static_cast<unsigned char>(*p)));  // bytes, for checking
     }
     return &made;
   };
@@ -98,7 +101,8 @@ TEST_F(GlueArgs, StringsOnTheStackAndOnTheHeap) {
   for (size_t n : {size_t{0}, size_t{1}, size_t{191}, size_t{192}, size_t{193}, size_t{5000}}) {
     FakeString s;
     s.chars.assign(n, u'\u00f1');
-    const vorn_glue::StringArg arg(&env, &s, static_cast<jint>(n), vorn_glue::StringPolicy::kStored, "world");
+    const vorn_glue::StringArg arg(&env, &s, static_cast<jint>(n), vorn_glue::StringPolicy::kStored,
+                                   "world");
     ASSERT_TRUE(arg.ok()) << n;
     EXPECT_EQ(std::strlen(arg.c_str()), 2 * n);
     EXPECT_FALSE(state.pending);
@@ -116,7 +120,8 @@ TEST_F(GlueArgs, RefusalsNameTheArgumentAndTheIndex) {
        "world contains an unpaired surrogate at index 1"},
       {std::u16string(300, u'x') + char16_t(0xDC00), vorn_glue::StringPolicy::kStored,
        "world contains an unpaired surrogate at index 300"},
-      {std::u16string{u'a', char16_t(0), u'b'}, vorn_glue::StringPolicy::kShown, "world contains U+0000 at index 1"},
+      {std::u16string{u'a', char16_t(0), u'b'}, vorn_glue::StringPolicy::kShown,
+       "world contains U+0000 at index 1"},
       {std::u16string{u'a', char16_t(0xD800)}, vorn_glue::StringPolicy::kShown, nullptr},
       {std::u16string{u'a', char16_t(0)}, vorn_glue::StringPolicy::kChecked, nullptr},
   };

@@ -12,8 +12,9 @@ namespace glue {
 
 namespace {
 
-#define VORN_SAME_SIZE(type) \
-  static_assert(sizeof(glue::type) == sizeof(::type) && alignof(glue::type) == alignof(::type), #type)
+#define VORN_SAME_SIZE(type)                                                                    \
+  static_assert(sizeof(glue::type) == sizeof(::type) && alignof(glue::type) == alignof(::type), \
+                #type)
 VORN_SAME_SIZE(jboolean);
 VORN_SAME_SIZE(jbyte);
 VORN_SAME_SIZE(jchar);
@@ -29,15 +30,17 @@ VORN_SAME_SIZE(JNINativeMethod);
 #undef VORN_SAME_SIZE
 static_assert(offsetof(glue::JNINativeMethod, fnPtr) == offsetof(::JNINativeMethod, fnPtr));
 
-#define VORN_SAME_OFFSET(table, name, index)                                                        \
-  static_assert(offsetof(glue::table, name) == offsetof(::table, name), #name " moved");           \
-  static_assert(offsetof(::table, name) == static_cast<size_t>(index) * sizeof(void*), #name " index")
+#define VORN_SAME_OFFSET(table, name, index)                                             \
+  static_assert(offsetof(glue::table, name) == offsetof(::table, name), #name " moved"); \
+  static_assert(offsetof(::table, name) == static_cast<size_t>(index) * sizeof(void*),   \
+                #name " index")
 VORN_SAME_OFFSET(JNINativeInterface_, FindClass, glue::kVornJniFindClass);
 VORN_SAME_OFFSET(JNINativeInterface_, ThrowNew, glue::kVornJniThrowNew);
 VORN_SAME_OFFSET(JNINativeInterface_, ExceptionClear, glue::kVornJniExceptionClear);
 VORN_SAME_OFFSET(JNINativeInterface_, DeleteLocalRef, glue::kVornJniDeleteLocalRef);
 VORN_SAME_OFFSET(JNINativeInterface_, GetStaticMethodID, glue::kVornJniGetStaticMethodID);
-VORN_SAME_OFFSET(JNINativeInterface_, CallStaticObjectMethodA, glue::kVornJniCallStaticObjectMethodA);
+VORN_SAME_OFFSET(JNINativeInterface_, CallStaticObjectMethodA,
+                 glue::kVornJniCallStaticObjectMethodA);
 VORN_SAME_OFFSET(JNINativeInterface_, NewString, glue::kVornJniNewString);
 VORN_SAME_OFFSET(JNINativeInterface_, GetStringLength, glue::kVornJniGetStringLength);
 VORN_SAME_OFFSET(JNINativeInterface_, NewStringUTF, glue::kVornJniNewStringUTF);

@@ -28,13 +28,16 @@ bool still_loaded(const char* path) {
 TEST(NoDelete, VellicorKeepsItsBlocksAcrossDlclose) {
   void* handle = dlopen(VELLICOR_FFI_PATH, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(handle, nullptr) << dlerror();
-  ASSERT_EQ(symbol<decltype(vellicor_put_block)>(handle, "vellicor_put_block")("nodelete", 1, 2, 3, "vorn:kept", ""), 1);
+  ASSERT_EQ(symbol<decltype(vellicor_put_block)>(handle, "vellicor_put_block")("nodelete", 1, 2, 3,
+                                                                               "vorn:kept", ""),
+            1);
   ASSERT_EQ(dlclose(handle), 0);
   EXPECT_TRUE(still_loaded(VELLICOR_FFI_PATH));
 
   handle = dlopen(VELLICOR_FFI_PATH, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(handle, nullptr) << dlerror();
-  char* id = symbol<decltype(vellicor_get_block_id)>(handle, "vellicor_get_block_id")("nodelete", 1, 2, 3);
+  char* id =
+      symbol<decltype(vellicor_get_block_id)>(handle, "vellicor_get_block_id")("nodelete", 1, 2, 3);
   ASSERT_NE(id, nullptr) << "the block vanished with the dlclose";
   EXPECT_EQ(std::string(id), "vorn:kept");
   symbol<decltype(vellicor_free_string)>(handle, "vellicor_free_string")(id);
@@ -52,7 +55,9 @@ TEST(NoDelete, QuorvaneKeepsItsClockCountsAcrossDlclose) {
   handle = dlopen(QUORVANE_FFI_PATH, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(handle, nullptr) << dlerror();
   // The 42nd event at the position halts: the first 41 were kept.
-  EXPECT_EQ(symbol<decltype(quorvane_evaluate_clock)>(handle, "quorvane_evaluate_clock")(7, 8, 9, 1, 0), 2);
+  EXPECT_EQ(
+      symbol<decltype(quorvane_evaluate_clock)>(handle, "quorvane_evaluate_clock")(7, 8, 9, 1, 0),
+      2);
   dlclose(handle);
 }
 

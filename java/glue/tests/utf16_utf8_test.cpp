@@ -23,7 +23,8 @@ struct Case {
 
 std::string convert(const std::u16string& in, StringPolicy policy, vorn_glue::Utf8Result* result) {
   std::vector<char> out(vorn_glue::utf8_capacity(in.size()), '\x7f');
-  *result = vorn_glue::utf16_to_utf8(reinterpret_cast<const uint16_t*>(in.data()), in.size(), out.data(), policy);
+  *result = vorn_glue::utf16_to_utf8(reinterpret_cast<const uint16_t*>(in.data()), in.size(),
+                                     out.data(), policy);
   if (result->fault != Utf16Fault::kNone) return "";  // nothing usable was written
   EXPECT_EQ(out[result->length], '\0') << "terminated";
   return std::string(out.data(), result->length);
@@ -35,9 +36,14 @@ TEST(Utf16ToUtf8, CasesForEachPolicy) {
   for (StringPolicy p : all) {
     cases.push_back({u"", p, Utf16Fault::kNone, 0, ""});
     cases.push_back({u"world", p, Utf16Fault::kNone, 0, "world"});
-    cases.push_back({u"\u00d1and\u00fa \u00a7a", p, Utf16Fault::kNone, 0, "\xc3\x91" "and\xc3\xba \xc2\xa7" "a"});
-    cases.push_back({u"\u0800\uffff\u07ff\u007f", p, Utf16Fault::kNone, 0, "\xe0\xa0\x80\xef\xbf\xbf\xdf\xbf\x7f"});
-    cases.push_back({u"x\U0001F600y\U0010FFFF", p, Utf16Fault::kNone, 0, "x\xf0\x9f\x98\x80y\xf4\x8f\xbf\xbf"});
+    cases.push_back({u"\u00d1and\u00fa \u00a7a", p, Utf16Fault::kNone, 0,
+                     "\xc3\x91"
+                     "and\xc3\xba \xc2\xa7"
+                     "a"});
+    cases.push_back({u"\u0800\uffff\u07ff\u007f", p, Utf16Fault::kNone, 0,
+                     "\xe0\xa0\x80\xef\xbf\xbf\xdf\xbf\x7f"});
+    cases.push_back(
+        {u"x\U0001F600y\U0010FFFF", p, Utf16Fault::kNone, 0, "x\xf0\x9f\x98\x80y\xf4\x8f\xbf\xbf"});
   }
   const std::u16string lone_high{u'w', char16_t(0xD800)};
   const std::u16string lone_low{u'w', char16_t(0xDFFF), u'x'};
@@ -51,7 +57,8 @@ TEST(Utf16ToUtf8, CasesForEachPolicy) {
   // Shown: U+FFFD for each unpaired surrogate; U+0000 refused.
   cases.push_back({lone_high, StringPolicy::kShown, Utf16Fault::kNone, 0, "w\xef\xbf\xbd"});
   cases.push_back({lone_low, StringPolicy::kShown, Utf16Fault::kNone, 0, "w\xef\xbf\xbdx"});
-  cases.push_back({reversed, StringPolicy::kShown, Utf16Fault::kNone, 0, "\xef\xbf\xbd\xef\xbf\xbd"});
+  cases.push_back(
+      {reversed, StringPolicy::kShown, Utf16Fault::kNone, 0, "\xef\xbf\xbd\xef\xbf\xbd"});
   cases.push_back({nul, StringPolicy::kShown, Utf16Fault::kNul, 2, ""});
   // Checked: the same replacement, and U+0000 becomes a space.
   cases.push_back({lone_high, StringPolicy::kChecked, Utf16Fault::kNone, 0, "w\xef\xbf\xbd"});
@@ -59,8 +66,8 @@ TEST(Utf16ToUtf8, CasesForEachPolicy) {
   for (const Case& c : cases) {
     vorn_glue::Utf8Result r{};
     const std::string out = convert(c.in, c.policy, &r);
-    SCOPED_TRACE(testing::Message() << "case of " << c.in.size() << " units, policy "
-                                    << static_cast<int>(c.policy));
+    SCOPED_TRACE(testing::Message()
+                 << "case of " << c.in.size() << " units, policy " << static_cast<int>(c.policy));
     EXPECT_EQ(r.fault, c.fault);
     if (c.fault == Utf16Fault::kNone) {
       EXPECT_EQ(out, c.out);
@@ -79,8 +86,8 @@ TEST(Utf16ToUtf8, WorstCaseFitsTheCapacity) {
 }
 
 TEST(Utf8ToUtf16, RoundTripsAndSpotsFourByteSequences) {
-  const std::u16string texts[] = {u"", u"plain", u"\u00d1and\u00fa", u"\u2022 x", u"\U0001F4CA **Estado**",
-                                  u"a\U0010FFFFb"};
+  const std::u16string texts[] = {
+      u"", u"plain", u"\u00d1and\u00fa", u"\u2022 x", u"\U0001F4CA **Estado**", u"a\U0010FFFFb"};
   for (const std::u16string& text : texts) {
     vorn_glue::Utf8Result r{};
     const std::string utf8 = convert(text, StringPolicy::kStored, &r);
@@ -88,8 +95,8 @@ TEST(Utf8ToUtf16, RoundTripsAndSpotsFourByteSequences) {
     std::vector<uint16_t> back(utf8.size() + 1);
     const size_t n = vorn_glue::utf8_to_utf16(utf8.c_str(), back.data());
     EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(back.data()), n), text);
-    const bool supplementary =
-        std::any_of(text.begin(), text.end(), [](char16_t u) { return u >= 0xD800 && u <= 0xDBFF; });
+    const bool supplementary = std::any_of(text.begin(), text.end(),
+                                           [](char16_t u) { return u >= 0xD800 && u <= 0xDBFF; });
     EXPECT_EQ(vorn_glue::has_four_byte_sequence(utf8.c_str()), supplementary);
   }
 }

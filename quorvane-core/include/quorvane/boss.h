@@ -49,7 +49,8 @@ struct BossType {
   // Summoned bosses (the ancestral dragon, the wither storm, the corrupt god)
   // and unknown identifiers are not natural.
   constexpr bool is_natural() const noexcept {
-    return value != DragonAncestral && value != WitherStorm && value != DiosCorrupto && value != Unknown;
+    return value != DragonAncestral && value != WitherStorm && value != DiosCorrupto &&
+           value != Unknown;
   }
 
   friend constexpr bool operator==(BossType, BossType) = default;

@@ -13,9 +13,7 @@ namespace quorvane {
 
 // The most bytes lower-casing `size` bytes of UTF-8 can produce: no code point
 // grows by more than half its encoded length.
-constexpr std::size_t max_full_lowercase_size(std::size_t size) noexcept {
-  return size + size / 2;
-}
+constexpr std::size_t max_full_lowercase_size(std::size_t size) noexcept { return size + size / 2; }
 
 // Writes the lower-cased text to out, which must hold at least
 // max_full_lowercase_size(text.size()) bytes, and returns the bytes written.

@@ -10,7 +10,7 @@
 namespace quorvane {
 
 struct ServerStatusReport {
-  double tps_1m;   // ticks per second over the last minute; decides the rating
+  double tps_1m;  // ticks per second over the last minute; decides the rating
   double tps_5m;
   double tps_15m;
   std::uint64_t ram_used_mb;

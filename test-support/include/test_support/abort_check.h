@@ -111,8 +111,9 @@ void expect_silent_abort_when_allocation_fails(const char* library_path, Call&& 
                     "which ignores RLIMIT_AS), so no allocation can be made to fail";
   }
   if (WIFEXITED(status)) {
-    ADD_FAILURE() << "the child exited with status " << WEXITSTATUS(status)
-                  << " (2 load failed, 3 host new-handler set, 4-6 setup failed, 7 export returned)";
+    ADD_FAILURE()
+        << "the child exited with status " << WEXITSTATUS(status)
+        << " (2 load failed, 3 host new-handler set, 4-6 setup failed, 7 export returned)";
   } else {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT)
         << "the child died by signal " << WTERMSIG(status);

@@ -21,12 +21,12 @@
 #include "test_support/temp_dir.h"
 
 // Inside a scenario: report and end the child on failure.
-#define FRESH_CHECK(cond)                                                     \
-  do {                                                                        \
-    if (!(cond)) {                                                            \
+#define FRESH_CHECK(cond)                                                           \
+  do {                                                                              \
+    if (!(cond)) {                                                                  \
       std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-      std::_Exit(1);                                                          \
-    }                                                                         \
+      std::_Exit(1);                                                                \
+    }                                                                               \
   } while (0)
 
 class FreshLibrary {
@@ -75,15 +75,15 @@ inline DWORD run_scenario_child(const std::string& key) {
   wchar_t program[MAX_PATH];
   if (GetModuleFileNameW(nullptr, program, MAX_PATH) == 0) return 100;
   const std::string test = key.substr(0, key.rfind('#'));
-  std::wstring command = L"\"" + std::wstring(program) + L"\" --gtest_filter=" +
-                         wide_path(test.c_str());
+  std::wstring command =
+      L"\"" + std::wstring(program) + L"\" --gtest_filter=" + wide_path(test.c_str());
   SetEnvironmentVariableA("FRESH_PROCESS_SCENARIO", key.c_str());
   SetEnvironmentVariableA("FRESH_PROCESS_TEMP_DIRS", TempDir::made_names().c_str());
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  const BOOL started = CreateProcessW(program, command.data(), nullptr, nullptr, TRUE, 0,
-                                      nullptr, nullptr, &startup, &process);
+  const BOOL started = CreateProcessW(program, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                      nullptr, &startup, &process);
   SetEnvironmentVariableA("FRESH_PROCESS_SCENARIO", nullptr);
   SetEnvironmentVariableA("FRESH_PROCESS_TEMP_DIRS", nullptr);
   if (!started) return 101;

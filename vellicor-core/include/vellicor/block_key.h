@@ -32,7 +32,9 @@ struct BlockKeyView {
   }
 };
 
-inline BlockKeyView view_of(const BlockKey& key) noexcept { return {key.world, key.x, key.y, key.z}; }
+inline BlockKeyView view_of(const BlockKey& key) noexcept {
+  return {key.world, key.x, key.y, key.z};
+}
 
 // The record of one block. It carries its own copy of the key so that a
 // record alone is enough to write its database row.

@@ -40,7 +40,8 @@ struct StoredKeyHash {
   std::uint64_t seed;
   explicit StoredKeyHash(std::uint64_t s) noexcept : seed(s) {}
   std::uint64_t operator()(const StoredKey& key) const noexcept {
-    return common::hash_coords(common::hash_mix(key.world ^ seed, common::kHashK0), key.x, key.y, key.z);
+    return common::hash_coords(common::hash_mix(key.world ^ seed, common::kHashK0), key.x, key.y,
+                               key.z);
   }
 };
 
@@ -52,7 +53,8 @@ class BlockValue {
 
   BlockValue() noexcept { heap_ = nullptr; }
   // `data` must be at most kMaxData bytes.
-  BlockValue(std::uint32_t id, std::string_view data) : id_(id), size_(static_cast<std::uint32_t>(data.size())) {
+  BlockValue(std::uint32_t id, std::string_view data)
+      : id_(id), size_(static_cast<std::uint32_t>(data.size())) {
     if (size_ <= kInline) {
       heap_ = nullptr;
       if (size_ != 0) std::memcpy(inline_, data.data(), size_);

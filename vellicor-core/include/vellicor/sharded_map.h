@@ -71,15 +71,16 @@ class ShardedMap {
    private:
     friend class ShardedMap;
     ReadGuard() = default;
-    ReadGuard(common::ShardLock& lock, const V* value) : lock_(lock, std::adopt_lock), value_(value) {}
+    ReadGuard(common::ShardLock& lock, const V* value)
+        : lock_(lock, std::adopt_lock), value_(value) {}
     // Takes over the caller's shared hold of `lock`; to the caller's
     // analysis the lock is released here (a function rather than a
     // constructor, whose attributes clang 14 does not apply). Unchecked
     // inside because the analysis cannot follow a hold into an object that
     // outlives the scope: the adopted std::shared_lock releases it exactly
     // once, when the guard (or the guard it is moved into) ends.
-    static ReadGuard adopt(common::ShardLock& lock, const V* value) RELEASE_SHARED(lock)
-        NO_THREAD_SAFETY_ANALYSIS {
+    static ReadGuard adopt(common::ShardLock& lock, const V* value)
+        RELEASE_SHARED(lock) NO_THREAD_SAFETY_ANALYSIS {
       return ReadGuard(lock, value);
     }
     std::shared_lock<common::ShardLock> lock_;
@@ -91,15 +92,15 @@ class ShardedMap {
       : hasher_(seed),
         shard_count_(std::bit_ceil(shard_count == 0 ? std::size_t{1} : shard_count)),
         shard_shift_(64 - std::countr_zero(shard_count_)),
-        shards_(static_cast<Shard*>(::operator new(shard_count_ * sizeof(Shard),
-                                                   std::align_val_t{alignof(Shard)}))) {
+        shards_(static_cast<Shard*>(
+            ::operator new (shard_count_ * sizeof(Shard), std::align_val_t{alignof(Shard)}))) {
     for (std::size_t i = 0; i < shard_count_; ++i) ::new (&shards_[i]) Shard(hasher_);
   }
   ShardedMap(const ShardedMap&) = delete;
   ShardedMap& operator=(const ShardedMap&) = delete;
   ~ShardedMap() {
     for (std::size_t i = 0; i < shard_count_; ++i) shards_[i].~Shard();
-    ::operator delete(shards_, std::align_val_t{alignof(Shard)});
+    ::operator delete (shards_, std::align_val_t{alignof(Shard)});
   }
 
   std::size_t shard_count() const noexcept { return shard_count_; }
@@ -157,8 +158,9 @@ class ShardedMap {
     const std::uint64_t h = hasher_(key);
     Shard& shard = shard_for(h);
     WriteHold lock(shard.mutex);
-    auto [entry, inserted] = shard.table.find_or_insert(
-        key, h, [&] { return typename Table::Entry{std::move(key), std::move(value)}; });
+    auto [entry, inserted] = shard.table.find_or_insert(key, h, [&] {
+      return typename Table::Entry{std::move(key), std::move(value)};
+    });
     if (inserted) return std::nullopt;
     std::optional<V> replaced(std::move(entry->value));
     entry->value = std::move(value);
@@ -172,8 +174,9 @@ class ShardedMap {
     const std::uint64_t h = hasher_(key);
     Shard& shard = shard_for(h);
     WriteHold lock(shard.mutex);
-    auto [entry, inserted] = shard.table.find_or_insert(
-        key, h, [&] { return typename Table::Entry{make_key(), V{}}; });
+    auto [entry, inserted] = shard.table.find_or_insert(key, h, [&] {
+      return typename Table::Entry{make_key(), V{}};
+    });
     update(entry->value, inserted);
   }
 
@@ -252,16 +255,18 @@ class ShardedMap {
   // while visited. f(const K&, const V&) may return false to stop early.
   template <class F>
   void for_each(F&& f) const {
-    walk<std::shared_lock<common::ShardLock>>(
-        [&](const Table& table) { return table.for_each([&](const K& k, const V& v) { return call(f, k, v); }); });
+    walk<std::shared_lock<common::ShardLock>>([&](const Table& table) {
+      return table.for_each([&](const K& k, const V& v) { return call(f, k, v); });
+    });
   }
 
   // Visits every entry with the shard locked exclusively; f(const K&, V&)
   // may change the value and may return false to stop early.
   template <class F>
   void for_each_mut(F&& f) {
-    walk<std::unique_lock<common::ShardLock>>(
-        [&](Table& table) { return table.for_each([&](const K& k, V& v) { return call(f, k, v); }); });
+    walk<std::unique_lock<common::ShardLock>>([&](Table& table) {
+      return table.for_each([&](const K& k, V& v) { return call(f, k, v); });
+    });
   }
 
  private:

@@ -51,7 +51,9 @@ class StringInterner {
   // for the interner's life.
   std::string_view text(std::uint32_t number) const noexcept;
 
-  std::uint64_t hash(std::string_view text) const noexcept { return common::hash_bytes(text, seed_); }
+  std::uint64_t hash(std::string_view text) const noexcept {
+    return common::hash_bytes(text, seed_);
+  }
 
  private:
   struct Text {
@@ -68,14 +70,17 @@ class StringInterner {
   static std::uint64_t slot_value(std::uint64_t hash, std::uint32_t number) noexcept {
     return (hash & 0xFFFFFFFF00000000ULL) | (std::uint64_t{number} + 1);
   }
-  std::uint32_t lookup(const Index& index, std::string_view text, std::uint64_t hash) const noexcept;
+  std::uint32_t lookup(const Index& index, std::string_view text,
+                       std::uint64_t hash) const noexcept;
   static void place(Index& index, std::uint64_t hash, std::uint32_t number) noexcept;
 
   // Numbers live in chunks that double in size (64, 128, ...), so a chunk
   // once made never moves: chunk k holds numbers [64 (2^k - 1), 64 (2^(k+1) - 1)).
   static constexpr int kChunks = 27;  // enough for every 32-bit number
   static int chunk_of(std::uint32_t number) noexcept;
-  static std::uint64_t chunk_start(int chunk) noexcept { return 64 * ((std::uint64_t{1} << chunk) - 1); }
+  static std::uint64_t chunk_start(int chunk) noexcept {
+    return 64 * ((std::uint64_t{1} << chunk) - 1);
+  }
 
   std::uint64_t seed_;
   // Serialises the writers, and the readers that missed. index_ and chunks_

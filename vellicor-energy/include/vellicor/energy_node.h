@@ -18,11 +18,15 @@ struct EnergyNode {
   std::uint64_t amount = 0;  // Generator: output; Capacitor: capacity; Consumer: demand
   std::uint64_t stored = 0;  // Capacitor only: current level
 
-  static constexpr EnergyNode generator(std::uint64_t output) noexcept { return {kGenerator, output, 0}; }
+  static constexpr EnergyNode generator(std::uint64_t output) noexcept {
+    return {kGenerator, output, 0};
+  }
   static constexpr EnergyNode capacitor(std::uint64_t capacity, std::uint64_t stored) noexcept {
     return {kCapacitor, capacity, stored};
   }
-  static constexpr EnergyNode consumer(std::uint64_t demand) noexcept { return {kConsumer, demand, 0}; }
+  static constexpr EnergyNode consumer(std::uint64_t demand) noexcept {
+    return {kConsumer, demand, 0};
+  }
 
   friend bool operator==(const EnergyNode&, const EnergyNode&) = default;
 };
@@ -61,7 +65,8 @@ inline void tally(const EnergyNode& node, std::uint64_t& supply, std::uint64_t& 
 // it is already at or above it).
 // Other kinds take 0 (their fields are rewritten with the same values).
 inline void charge(EnergyNode& node, std::uint64_t& remaining) noexcept {
-  const std::uint64_t is_capacitor = -static_cast<std::uint64_t>(node.tag == EnergyNode::kCapacitor);
+  const std::uint64_t is_capacitor =
+      -static_cast<std::uint64_t>(node.tag == EnergyNode::kCapacitor);
   const std::uint64_t room = node.amount > node.stored ? node.amount - node.stored : 0;
   const std::uint64_t put = std::min(remaining, room) & is_capacitor;
   node.stored += put;
@@ -70,7 +75,8 @@ inline void charge(EnergyNode& node, std::uint64_t& remaining) noexcept {
 
 // Drain pass: a capacitor gives what it holds, up to what is missing.
 inline void drain(EnergyNode& node, std::uint64_t& remaining) noexcept {
-  const std::uint64_t is_capacitor = -static_cast<std::uint64_t>(node.tag == EnergyNode::kCapacitor);
+  const std::uint64_t is_capacitor =
+      -static_cast<std::uint64_t>(node.tag == EnergyNode::kCapacitor);
   const std::uint64_t take = std::min(remaining, node.stored) & is_capacitor;
   node.stored -= take;
   remaining -= take;

@@ -9,14 +9,14 @@ namespace vellicor {
 
 struct MarketPriceInputs {
   double base_price;
-  double market_demand;      // negative and NaN count as 0
-  double market_supply;      // below 1 and NaN count as 1
+  double market_demand;  // negative and NaN count as 0
+  double market_supply;  // below 1 and NaN count as 1
   double min_multiplier;
   double max_multiplier;
   double volume_weight;
-  double volume_cap;         // NaN: no cap
+  double volume_cap;  // NaN: no cap
   double global_multiplier;
-  int64_t volume;            // negative counts as 0
+  int64_t volume;  // negative counts as 0
 };
 
 // Returns the price in whole hundredths (cents / 100), never below 0.01; any

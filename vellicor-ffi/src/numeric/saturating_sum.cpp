@@ -77,9 +77,7 @@ __attribute__((target("avx2"))) BlockReach measure_block_wide(const int32_t* val
   return measure_block(values, count);
 }
 
-bool cpu_has_wide_path() noexcept {
-  return common::cpu_supports_avx2();
-}
+bool cpu_has_wide_path() noexcept { return common::cpu_supports_avx2(); }
 #elif defined(__aarch64__)
 // The same pass written with NEON, which every aarch64 core has: four values
 // a step, the totals widened into two 64-bit lanes by a pairwise
@@ -155,9 +153,8 @@ int32_t sum_saturating_stepwise(std::span<const int32_t> values, int32_t start) 
 }
 
 int32_t sum_saturating(std::span<const int32_t> values, bool allow_wide) noexcept {
-  return sum_saturating_by_blocks(values, 0,
-                                  allow_wide && cpu_has_wide_path() ? measure_block_wide
-                                                                    : measure_block_baseline);
+  return sum_saturating_by_blocks(
+      values, 0, allow_wide && cpu_has_wide_path() ? measure_block_wide : measure_block_baseline);
 }
 
 int32_t sum_saturating(std::span<const int32_t> values) noexcept {

@@ -22,13 +22,14 @@ namespace {
 using AbiVersionFn = jint(JNICALL*)(JNIEnv*, jclass);
 using MarketPriceFn = jdouble(JNICALL*)(JNIEnv*, jclass, jdouble, jdouble, jdouble, jdouble,
                                         jdouble, jdouble, jdouble, jdouble, jlong);
-using BossAuraFn = jboolean(JNICALL*)(JNIEnv*, jclass, jdouble, jdouble, jdouble, jdouble,
-                                      jdouble, jdouble, jdouble);
+using BossAuraFn = jboolean(JNICALL*)(JNIEnv*, jclass, jdouble, jdouble, jdouble, jdouble, jdouble,
+                                      jdouble, jdouble);
 using EvaluateClockFn = jint(JNICALL*)(JNIEnv*, jclass, jint, jint, jint, jboolean, jboolean);
 
 TEST(JniMethods, ConstantsAndAura) {
   const auto abi = library_function<AbiVersionFn>(JNI_NAME(VELLICOR_JNI_ENGINE_ABI_VERSION));
-  const auto clock = library_function<EvaluateClockFn>(JNI_NAME(VELLICOR_JNI_BRIDGE_EVALUATE_CLOCK));
+  const auto clock =
+      library_function<EvaluateClockFn>(JNI_NAME(VELLICOR_JNI_BRIDGE_EVALUATE_CLOCK));
   const auto aura = library_function<BossAuraFn>(JNI_NAME(VELLICOR_JNI_BRIDGE_BOSS_AURA));
   ASSERT_TRUE(abi && clock && aura);
   EXPECT_EQ(1, abi(nullptr, nullptr));
@@ -42,10 +43,12 @@ TEST(JniMethods, MarketPriceTakesTheVolumeLast) {
   const auto price = library_function<MarketPriceFn>(JNI_NAME(VELLICOR_JNI_ENGINE_MARKET_PRICE));
   ASSERT_NE(price, nullptr);
   // base, demand, supply, min, max, weight, cap, global, volume
-  EXPECT_EQ(std::bit_cast<uint64_t>(127.58),
-            std::bit_cast<uint64_t>(price(nullptr, nullptr, 100, 3, 0, 0.5, 2.0, 0.01, 1.5, 1.0, -5)));
-  EXPECT_EQ(std::bit_cast<uint64_t>(13.63),
-            std::bit_cast<uint64_t>(price(nullptr, nullptr, 12.34, 5, 20, 0.5, 2.0, 0.05, 2.0, 1.0, 3)));
+  EXPECT_EQ(
+      std::bit_cast<uint64_t>(127.58),
+      std::bit_cast<uint64_t>(price(nullptr, nullptr, 100, 3, 0, 0.5, 2.0, 0.01, 1.5, 1.0, -5)));
+  EXPECT_EQ(
+      std::bit_cast<uint64_t>(13.63),
+      std::bit_cast<uint64_t>(price(nullptr, nullptr, 12.34, 5, 20, 0.5, 2.0, 0.05, 2.0, 1.0, 3)));
 }
 
 }  // namespace

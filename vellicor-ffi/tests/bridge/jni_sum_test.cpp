@@ -68,8 +68,10 @@ class JniSum : public ::testing::Test {
     table.GetIntArrayRegion = fake_region;
     table.ExceptionCheck = fake_check;
     env.functions = &table;
-    engine_sum = library_function<SumFn>(VELLICOR_JNI_STRINGIFY(VELLICOR_JNI_ENGINE_SUM_SATURATING));
-    bridge_sum = library_function<SumFn>(VELLICOR_JNI_STRINGIFY(VELLICOR_JNI_BRIDGE_SUM_SATURATING));
+    engine_sum =
+        library_function<SumFn>(VELLICOR_JNI_STRINGIFY(VELLICOR_JNI_ENGINE_SUM_SATURATING));
+    bridge_sum =
+        library_function<SumFn>(VELLICOR_JNI_STRINGIFY(VELLICOR_JNI_BRIDGE_SUM_SATURATING));
     ASSERT_NE(engine_sum, nullptr);
     ASSERT_NE(bridge_sum, nullptr);
   }

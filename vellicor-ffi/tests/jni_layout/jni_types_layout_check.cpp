@@ -14,9 +14,10 @@ namespace bundled {
 
 namespace {
 
-#define VELLICOR_SAME_SIZE(type) \
-  static_assert(sizeof(bundled::type) == sizeof(::type) && \
-                alignof(bundled::type) == alignof(::type), #type " differs from jni.h")
+#define VELLICOR_SAME_SIZE(type)                                                            \
+  static_assert(                                                                            \
+      sizeof(bundled::type) == sizeof(::type) && alignof(bundled::type) == alignof(::type), \
+      #type " differs from jni.h")
 VELLICOR_SAME_SIZE(jboolean);
 VELLICOR_SAME_SIZE(jbyte);
 VELLICOR_SAME_SIZE(jint);
@@ -29,11 +30,11 @@ VELLICOR_SAME_SIZE(jintArray);
 
 static_assert(offsetof(bundled::JNIEnv_, functions) == offsetof(::JNIEnv_, functions));
 
-#define VELLICOR_SAME_OFFSET(name, index)                                                   \
-  static_assert(offsetof(bundled::JNINativeInterface_, name) ==                             \
-                    offsetof(::JNINativeInterface_, name),                                  \
-                #name " is not where jni.h has it");                                        \
-  static_assert(offsetof(::JNINativeInterface_, name) == (index) * sizeof(void*),           \
+#define VELLICOR_SAME_OFFSET(name, index)                                                    \
+  static_assert(                                                                             \
+      offsetof(bundled::JNINativeInterface_, name) == offsetof(::JNINativeInterface_, name), \
+      #name " is not where jni.h has it");                                                   \
+  static_assert(offsetof(::JNINativeInterface_, name) == (index) * sizeof(void*),            \
                 #name " is not at its index in the interface function table")
 VELLICOR_SAME_OFFSET(GetArrayLength, bundled::kVellicorJniGetArrayLength);
 VELLICOR_SAME_OFFSET(GetIntArrayRegion, bundled::kVellicorJniGetIntArrayRegion);

@@ -58,7 +58,8 @@ TEST(MarketPrice, MatchesReferenceValuesBitForBit) {
       {"huge volume saturates at the cap", market(100, 0, 1, INT64_MAX), 135.0},
       {"lower bound lifts the multiplier", {100, 0, 1, 1.0, 2.0, 0.01, 1.5, 0.5, 0}, 100.0},
   };
-  for (const PriceCase& c : cases) expect_same_bits(c.expected, calculate_market_price(c.in), c.what);
+  for (const PriceCase& c : cases)
+    expect_same_bits(c.expected, calculate_market_price(c.in), c.what);
 }
 
 TEST(MarketPrice, NaNMultiplierGivesFloorPrice) {

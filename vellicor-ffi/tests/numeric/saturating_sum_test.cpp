@@ -64,7 +64,7 @@ std::vector<int32_t> make_input(int kind, size_t n, std::mt19937_64& rng) {
     switch (kind) {
       case 0: v[i] = small(rng); break;
       case 1: v[i] = full(rng); break;
-      case 2: v[i] = (i % 4096 < 2048) ? big(rng) : -small(rng) - 1000; break;   // up, then hug
+      case 2: v[i] = (i % 4096 < 2048) ? big(rng) : -small(rng) - 1000; break;  // up, then hug
       case 3: v[i] = (i % 2 == 0) ? kMax : kMin; break;
       case 4: v[i] = (i % 3 == 0) ? kMin : small(rng); break;
       case 5: v[i] = static_cast<int32_t>(small(rng)) + ((i / 1000) % 2 == 0 ? 9000 : -9000); break;
@@ -101,7 +101,8 @@ TEST(SaturatingSum, EveryPrefixOfAMixedInputAgrees) {
     head.push_back(v);
     const int32_t expected = reference_sum(head);
     ASSERT_EQ(expected, vellicor::sum_saturating(head)) << head.size() << " values";
-    ASSERT_EQ(expected, vellicor::sum_saturating(head, false)) << head.size() << " values, baseline";
+    ASSERT_EQ(expected, vellicor::sum_saturating(head, false))
+        << head.size() << " values, baseline";
   }
 }
 
