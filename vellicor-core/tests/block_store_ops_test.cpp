@@ -1,11 +1,37 @@
 // Adding, changing and removing blocks, and what that marks for the next save.
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/mman.h>
+#endif
 
 #include "vellicor/block_storage.h"
 
 namespace vellicor {
 namespace {
+
+// Address space that faults on any access and commits no memory; null when
+// the system refuses to reserve it.
+const char* reserve_untouchable(std::size_t size) {
+#ifdef _WIN32
+  return static_cast<const char*>(VirtualAlloc(nullptr, size, MEM_RESERVE, PAGE_NOACCESS));
+#else
+  void* const p =
+      mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  return p == MAP_FAILED ? nullptr : static_cast<const char*>(p);
+#endif
+}
+
+void release_untouchable(const char* p, std::size_t size) {
+#ifdef _WIN32
+  (void)size;
+  VirtualFree(const_cast<char*>(p), 0, MEM_RELEASE);
+#else
+  munmap(const_cast<char*>(p), size);
+#endif
+}
 
 TEST(BlockStoreOps, PutReplaceAndRemoveKeepCountAndDirtyKeys) {
   BlockStorageEngine store;
@@ -69,10 +95,9 @@ TEST(BlockStoreOps, InvalidTextsChangeNothing) {
 // nothing of that size is allocated.
 TEST(BlockStoreOps, TextsOf4GiBOrMoreAreRefused) {
   constexpr std::size_t kSize = std::size_t{1} << 32;
-  void* const reserved =
-      mmap(nullptr, kSize, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  ASSERT_NE(reserved, MAP_FAILED);
-  const std::string_view huge(static_cast<const char*>(reserved), kSize);  // any read faults
+  const char* const reserved = reserve_untouchable(kSize);
+  ASSERT_NE(reserved, nullptr);
+  const std::string_view huge(reserved, kSize);  // any read faults
   BlockStorageEngine store;
   ASSERT_TRUE(store.put_block({"w", 0, 0, 0}, "id", "kept"));
   struct Case {
@@ -90,7 +115,7 @@ TEST(BlockStoreOps, TextsOf4GiBOrMoreAreRefused) {
   EXPECT_EQ(store.count(), 1u);
   EXPECT_EQ(store.dirty_count(), 1u);
   EXPECT_EQ(store.get_block({"w", 0, 0, 0}), (VellicorBlockData{"w", 0, 0, 0, "id", "kept"}));
-  munmap(reserved, kSize);
+  release_untouchable(reserved, kSize);
 }
 
 // Data up to 8 bytes lives inside the entry, longer data on the heap: every

@@ -123,11 +123,21 @@ TEST(BlockExports, LoadCreatesMissingFileAndEmptyPathLoadsNothing) {
 }
 
 // A path is a file name, not text: bytes that are not UTF-8 (a folder named
-// in a Latin-1 file-name encoding) open exactly the file they name.
+// in a Latin-1 file-name encoding) open exactly the file they name. Windows
+// names files in UTF-16 and the path is read as UTF-8 there, so there the
+// same folder is named by its UTF-8 bytes.
 TEST(BlockExports, PathBytesNeedNotBeUtf8) {
   TempDir dir;
+#ifdef _WIN32
+  const std::string folder = dir.file("Mis M\xC3\xA1quinas");
+  const auto file_name = [](const std::string& bytes) {
+    return std::filesystem::path(std::u8string(bytes.begin(), bytes.end()));
+  };
+#else
   const std::string folder = dir.file("Mis M\xE1quinas");
-  std::filesystem::create_directory(folder);
+  const auto file_name = [](const std::string& bytes) { return std::filesystem::path(bytes); };
+#endif
+  std::filesystem::create_directory(file_name(folder));
   const std::string path = folder + "/bloques.db";
   run_in_fresh_process(VELLICOR_FFI_PATH, [&](const FreshLibrary& lib) {
     const Blocks v(lib);
@@ -135,7 +145,7 @@ TEST(BlockExports, PathBytesNeedNotBeUtf8) {
     FRESH_CHECK(v.put("latin1", 1, 1, 1, "vorn:x", "") == 1);
     FRESH_CHECK(v.save(path.c_str()) == 1);
   });
-  EXPECT_TRUE(std::filesystem::exists(path));
+  EXPECT_TRUE(std::filesystem::exists(file_name(path)));
   run_in_fresh_process(VELLICOR_FFI_PATH, [&](const FreshLibrary& lib) {
     const Blocks v(lib);
     FRESH_CHECK(v.load(path.c_str()) == 1);

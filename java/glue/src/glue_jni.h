@@ -16,7 +16,7 @@
 #define JNIEXPORT __declspec(dllexport)
 #define JNICALL __stdcall
 typedef long jint;
-typedef __int64 jlong;
+typedef long long jlong;  // jni_md.h's __int64, which only MSVC knows by that name
 #else
 #define JNIEXPORT __attribute__((visibility("default")))
 #define JNICALL

@@ -1,7 +1,8 @@
 // The libraries and the glue are linked -z nodelete: a dlclose that drops
 // the last reference leaves them mapped and their state intact, as when a
-// JVM class loader that loaded them is collected.
-#include <dlfcn.h>
+// JVM class loader that loaded them is collected. A DLL has no such mark:
+// on Windows the glue pins each library it loads, so there the libraries are
+// loaded as the glue loads them and FreeLibrary stands for dlclose.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,6 +11,45 @@
 #include "quorvane_ffi.h"
 #include "vellicor_ffi.h"
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include "glue_platform.h"
+
+namespace {
+
+#define RTLD_NOW 0
+#define RTLD_LOCAL 0
+#define RTLD_LAZY 0
+
+void* dlopen(const char* path, int) {
+  char error[256];
+  return vorn_glue::open_library(path, error, sizeof error);
+}
+
+void* dlsym(void* handle, const char* name) { return vorn_glue::find_symbol(handle, name); }
+
+int dlclose(void* handle) { return FreeLibrary(static_cast<HMODULE>(handle)) ? 0 : 1; }
+
+const char* dlerror() { return "the library did not load"; }
+
+bool still_loaded(const char* path) { return GetModuleHandleA(path) != nullptr; }
+
+}  // namespace
+#else
+#include <dlfcn.h>
+
+namespace {
+
+bool still_loaded(const char* path) {
+  void* const handle = dlopen(path, RTLD_NOW | RTLD_NOLOAD);
+  if (handle != nullptr) dlclose(handle);
+  return handle != nullptr;
+}
+
+}  // namespace
+#endif
+
 namespace {
 
 template <class Fn>
@@ -17,12 +57,6 @@ Fn* symbol(void* handle, const char* name) {
   void* const address = dlsym(handle, name);
   EXPECT_NE(address, nullptr) << name;
   return reinterpret_cast<Fn*>(address);
-}
-
-bool still_loaded(const char* path) {
-  void* const handle = dlopen(path, RTLD_NOW | RTLD_NOLOAD);
-  if (handle != nullptr) dlclose(handle);
-  return handle != nullptr;
 }
 
 TEST(NoDelete, VellicorKeepsItsBlocksAcrossDlclose) {
@@ -62,6 +96,9 @@ TEST(NoDelete, QuorvaneKeepsItsClockCountsAcrossDlclose) {
 }
 
 TEST(NoDelete, TheGlueStaysMappedAfterDlclose) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a DLL cannot be marked to stay loaded; the JVM's own load of the glue decides";
+#endif
   // As the JVM opens a JNI library.
   void* handle = dlopen(VORN_GLUE_PATH, RTLD_LAZY);
   ASSERT_NE(handle, nullptr) << dlerror();
