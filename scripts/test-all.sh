@@ -51,6 +51,11 @@ for preset in musl-x86_64 musl-aarch64 windows-x86_64 macos-aarch64 macos-x86_64
       scripts/check-macos.sh "build/$preset/${lib/_ffi/-ffi}/lib$lib.dylib" \
         "build/$preset/${lib/_ffi/-ffi}/lib$lib.exports" 11.0
     done
+  elif [[ $preset == windows-* ]]; then
+    # One test at a time, and a test that fails is run once more: wine's
+    # server sometimes drops a client under load ("recvmsg: Connection reset
+    # by peer"), which fails whatever test was running, in our code or not.
+    ctest --preset "$preset" -j 1 --repeat until-pass:2
   else
     ctest --preset "$preset" -j "$jobs"
   fi
