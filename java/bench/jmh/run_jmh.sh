@@ -23,7 +23,8 @@ JAVA_HOME=$java_home "$mvn" "${mvn_args[@]}"
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 results=()
 for java in "${javas[@]}"; do
-  feature=$("$java" -XshowSettings:properties -version 2>&1 | sed -n 's/^ *java.specification.version = //p')
+  # The feature release: the first number of java.version ("17.0.15", "25").
+  feature=$("$java" -XshowSettings:properties -version 2>&1 | sed -n 's/^ *java\.version = \([0-9]*\).*/\1/p')
   result=$out/jmh-java$feature.json
   echo "=== Java $feature ($java)"
   LANG=C LC_ALL=C "$java" --enable-native-access=ALL-UNNAMED -Djava.io.tmpdir="$out/tmp" \
