@@ -40,7 +40,6 @@ echo "portable builds and the release took $((SECONDS - portable_started)) s"
 cross_started=$SECONDS
 scripts/fetch-zig.sh >/dev/null
 scripts/make-musl-root.sh aarch64
-cmake/cross/run-in-wine.sh --prepare
 for preset in musl-x86_64 musl-aarch64 windows-x86_64 macos-aarch64 macos-x86_64; do
   stage_started=$SECONDS
   echo "=== $preset"
@@ -52,6 +51,10 @@ for preset in musl-x86_64 musl-aarch64 windows-x86_64 macos-aarch64 macos-x86_64
         "build/$preset/${lib/_ffi/-ffi}/lib$lib.exports" 11.0
     done
   elif [[ $preset == windows-* ]]; then
+    # A wine server started now and kept for the whole run: one that a test
+    # program started would hold that program's output open after it exits,
+    # and test discovery would wait for it until its time-out.
+    cmake/cross/run-in-wine.sh --prepare
     # One test at a time, and a test that fails is run once more: wine's
     # server sometimes drops a client under load ("recvmsg: Connection reset
     # by peer"), which fails whatever test was running, in our code or not.

@@ -13,12 +13,12 @@ export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 wine=wine64
 command -v "$wine" >/dev/null 2>&1 || wine=/usr/lib/wine/wine64
 if [ "${1:-}" = "--prepare" ]; then
-  # A server that outlives each test program by two minutes, so that the
+  # A server that outlives each test program by ten minutes, so that the
   # hundred-odd short runs do not each start one.
   server=/usr/lib/wine/wineserver
   [ -x "$server" ] || server=wineserver
   "$wine" wineboot --init
   "$server" --wait
-  exec "$server" --persistent=120
+  exec "$server" --persistent=600
 fi
 exec "$wine" "$@"

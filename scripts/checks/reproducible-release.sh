@@ -43,8 +43,10 @@ cp -al "$PWD/build-deps/sqlite" "$copy/build-deps/sqlite"
 (
   cd "$copy"
   cmake --preset portable-x86_64 >/dev/null
-  cmake --build --preset portable-x86_64 --target vellicor_ffi quorvane_ffi >/dev/null
+  cmake --build --preset portable-x86_64 --target vellicor_ffi quorvane_ffi vorn_natives_jni >/dev/null
   cmake --install build/portable-x86_64 --prefix "$copy/installed" >/dev/null
+  # As scripts/release.sh does: the JNI glue ships beside the libraries.
+  cp build/portable-x86_64/java/glue/libvorn_natives_jni.so "$copy/installed/lib/"
   objcopy=$(sed -n 's/^CMAKE_OBJCOPY:FILEPATH=//p' build/portable-x86_64/CMakeCache.txt)
   scripts/release/strip-with-debug.sh "${objcopy:-objcopy}" "$copy/installed"
 )
