@@ -19,6 +19,12 @@ if [ "${1:-}" = "--prepare" ]; then
   [ -x "$server" ] || server=wineserver
   "$wine" wineboot --init
   "$server" --wait
-  exec "$server" --persistent=600
+  "$server" --persistent=600
+  # The first program run under a fresh server also starts wine's own
+  # services, which keep that program's output open as long as they live:
+  # run it here, with no output to hold, so that the tests' outputs close
+  # when the tests end.
+  "$wine" cmd /c exit </dev/null >/dev/null 2>&1 || true
+  exit 0
 fi
 exec "$wine" "$@"
