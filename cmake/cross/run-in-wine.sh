@@ -17,6 +17,9 @@ if [ "${1:-}" = "--prepare" ]; then
   # hundred-odd short runs do not each start one.
   server=/usr/lib/wine/wineserver
   [ -x "$server" ] || server=wineserver
+  # A server of this prefix still running (from an earlier run) would keep
+  # the wait below waiting: stop it first.
+  "$server" -k 2>/dev/null || true
   "$wine" wineboot --init
   "$server" --wait
   "$server" --persistent=600
