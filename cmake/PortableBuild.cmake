@@ -16,8 +16,8 @@ endif()
 
 if(PORTABLE_SYSROOT_JAVA)
   # The JVM runs under qemu-user on both architectures (x86-64 on x86-64
-  # too): qemu looks up every absolute path the JVM and JNA open (/usr/lib/jni,
-  # the JDK's own files) in the sysroot first, which the loader-based runner
+  # too): qemu looks up every absolute path the JVM opens (the JDK's own
+  # files, the libraries it loads) in the sysroot first, which the loader-based runner
   # of the test programs does not.
   file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/sysroot-java
        CONTENT "#!/bin/sh\nexec qemu-${PORTABLE_ARCH} -L \"${PORTABLE_SYSROOT}\" \"${PORTABLE_SYSROOT_JAVA}\" \"$@\"\n")

@@ -4,8 +4,7 @@
 # Creates, when missing, the Debian 11 (bullseye, glibc 2.31) userland that the
 # portable builds link against and run their tests in: the C library and its
 # headers, SQLite and ICU for the tests, GCC 10's unwinder (GCC 12's calls
-# _dl_find_object, glibc 2.35), and OpenJDK 17 with JNA (its jar and native
-# part must match) for the Java tests. Packages are only unpacked (mmdebstrap --variant=extract):
+# _dl_find_object, glibc 2.35), and OpenJDK 17 for the Java tests. Packages are only unpacked (mmdebstrap --variant=extract):
 # nothing runs inside, so the same code serves a foreign architecture without
 # emulation.
 #
@@ -38,12 +37,11 @@ if [[ -z "$mirror" ]]; then
 fi
 # Bump when the package list or the fix-ups below change, so that existing
 # sysroots are rebuilt.
-recipe=4
+recipe=5
 packages=(
   libc6-dev linux-libc-dev libgcc-10-dev
   libsqlite3-dev libicu-dev
   openjdk-17-jre-headless
-  libjna-java libjna-jni
 )
 
 stamp="$dir/.sysroot-ready"
@@ -83,11 +81,6 @@ done < <(find "$dir" -type l -print0)
 mkdir -p "$dir/usr/lib/portable-unwind"
 ln -sfn "../gcc/$triple/10/libgcc_eh.a" "$dir/usr/lib/portable-unwind/libgcc_eh.a"
 [[ -f "$dir/usr/lib/portable-unwind/libgcc_eh.a" ]] || { echo "libgcc_eh.a missing in $dir" >&2; exit 1; }
-
-# Debian 11's JNA looks for its native part in /usr/lib/jni and, on arm64,
-# in a folder named for 32-bit ARM: give it the first.
-mkdir -p "$dir/usr/lib/jni"
-ln -sfn "../$triple/jni/libjnidispatch.system.so" "$dir/usr/lib/jni/libjnidispatch.system.so"
 
 # The loader's cache, which unpacking alone does not write. Programs run
 # under qemu-user read it instead of the machine's, whose x86-64 entries
