@@ -85,6 +85,10 @@ class IntArrayArg {
   bool ok_ = false;
 };
 
+// A new Java string of the NUL-terminated, valid UTF-8 text; nullptr with
+// an exception pending when the JVM has no memory for it.
+jstring new_java_string(JNIEnv* env, const char* text) noexcept;
+
 // The library's string as a Java string (null for NULL), then released with
 // the library's own release function.
 jstring take_string(JNIEnv* env, char* text, void (*release)(char*) noexcept) noexcept;
