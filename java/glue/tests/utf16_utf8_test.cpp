@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,103 @@ TEST(Utf16ToUtf8, CasesForEachPolicy) {
       EXPECT_EQ(r.length, c.out.size());
     } else {
       EXPECT_EQ(r.fault_index, c.fault_index);
+    }
+  }
+}
+
+// What each policy makes of the units, one code point at a time: the
+// reference the block-wise conversion must match.
+vorn_glue::Utf8Result reference(const std::u16string& in, StringPolicy policy, std::string* out) {
+  out->clear();
+  for (size_t i = 0; i < in.size(); ++i) {
+    char32_t c = in[i];
+    if (c == 0) {
+      if (policy != StringPolicy::kChecked) return {0, Utf16Fault::kNul, i};
+      c = U' ';
+    } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < in.size() && in[i + 1] >= 0xDC00 &&
+               in[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (in[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      if (policy == StringPolicy::kStored) return {0, Utf16Fault::kUnpairedSurrogate, i};
+      c = 0xFFFD;
+    }
+    if (c < 0x80) {
+      *out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      *out += static_cast<char>(0xC0 | (c >> 6));
+      *out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      *out += static_cast<char>(0xE0 | (c >> 12));
+      *out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      *out += static_cast<char>(0xF0 | (c >> 18));
+      *out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      *out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return {out->size(), Utf16Fault::kNone, 0};
+}
+
+void expect_as_reference(const std::u16string& in, StringPolicy policy) {
+  std::string want;
+  const vorn_glue::Utf8Result expected = reference(in, policy, &want);
+  vorn_glue::Utf8Result r{};
+  const std::string got = convert(in, policy, &r);
+  EXPECT_EQ(r.fault, expected.fault);
+  if (expected.fault == Utf16Fault::kNone) {
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(r.length, want.size());
+  } else {
+    EXPECT_EQ(r.fault_index, expected.fault_index);
+  }
+}
+
+// ASCII is converted eight units at a time: whatever ends a run (U+0000, a
+// two- or three-byte char, either half of a pair, an unpaired surrogate) at
+// every place in and around a block, and the last units that fill no block.
+TEST(Utf16ToUtf8, EveryKindOfUnitAtEveryPlaceAroundTheBlocks) {
+  const std::u16string breakers[] = {
+      std::u16string{char16_t(0)},      std::u16string{char16_t(0x80)},
+      std::u16string{char16_t(0x7FF)},  std::u16string{char16_t(0x800)},
+      std::u16string{char16_t(0xFFFF)}, std::u16string{char16_t(0xD83D), char16_t(0xDE00)},
+      std::u16string{char16_t(0xD800)}, std::u16string{char16_t(0xDFFF)},
+      std::u16string{char16_t(0x7F)},   std::u16string{char16_t(0x100)},
+  };
+  const StringPolicy all[] = {StringPolicy::kStored, StringPolicy::kShown, StringPolicy::kChecked};
+  for (size_t length = 0; length <= 34; ++length) {
+    for (size_t at = 0; at <= length; ++at) {
+      for (const std::u16string& b : breakers) {
+        std::u16string in(length, u'a');
+        for (size_t k = 0; k < length; ++k) in[k] = static_cast<char16_t>(u'!' + k % 90);
+        in.insert(at, b);
+        for (StringPolicy p : all) {
+          SCOPED_TRACE(testing::Message() << "length " << length << ", unit " << int(b[0])
+                                          << " at " << at << ", policy " << int(p));
+          expect_as_reference(in, p);
+        }
+      }
+    }
+  }
+}
+
+// Random mixes, mostly ASCII with every other kind of unit among it, against
+// the reference.
+TEST(Utf16ToUtf8, RandomMixesMatchTheReference) {
+  std::mt19937 rng(20261213);
+  const char16_t others[] = {0, 0xE9, 0x3A3, 0x20AC, 0xFFFD, 0xD83D, 0xDE00, 0xDBFF, 0xDC00};
+  for (int round = 0; round < 20000; ++round) {
+    std::u16string in(rng() % 70, u'x');
+    const unsigned other_share = rng() % 4;  // none, a few, many, most
+    for (char16_t& u : in) {
+      u = (rng() % 4) < other_share ? others[rng() % std::size(others)]
+                                    : static_cast<char16_t>(1 + rng() % 0x7F);
+    }
+    for (StringPolicy p : {StringPolicy::kStored, StringPolicy::kShown, StringPolicy::kChecked}) {
+      expect_as_reference(in, p);
+      if (HasFailure()) return;
     }
   }
 }
