@@ -34,13 +34,13 @@ StringArg::StringArg(JNIEnv* env, jstring s, jint length, StringPolicy policy,
   char* out = inline_;
   if (n > kInlineUnits) {
     // One block for both: the chars, then their UTF-8.
-    heap_ = std::malloc(n * sizeof(uint16_t) + utf8_capacity(n));
+    heap_ = std::malloc(utf16_buffer_units(n) * sizeof(uint16_t) + utf8_capacity(n));
     if (heap_ == nullptr) {
       throw_out_of_memory(env);
       return;
     }
     units = static_cast<uint16_t*>(heap_);
-    out = reinterpret_cast<char*>(units + n);
+    out = reinterpret_cast<char*>(units + utf16_buffer_units(n));
   }
   jni.GetStringRegion(env, s, 0, static_cast<jsize>(n), reinterpret_cast<jchar*>(units));
   if (jni.ExceptionCheck(env)) return;

@@ -37,7 +37,7 @@ class StringArg {
 
  private:
   static constexpr size_t kInlineUnits = 192;
-  uint16_t units_[kInlineUnits];
+  uint16_t units_[utf16_buffer_units(kInlineUnits)];
   char inline_[utf8_capacity(kInlineUnits)];
   void* heap_ = nullptr;
   const char* text_ = nullptr;
