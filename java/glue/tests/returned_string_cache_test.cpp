@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -80,10 +81,17 @@ class ReturnedStrings : public testing::Test {
   JNIEnv env{&functions};
 };
 
-// Entries are never freed (the glue's tables live as long as the process),
-// so each test's table is static: reachable, not a leak.
+// A new table for each test (also when the tests are repeated). Entries are
+// never freed (the glue's tables live as long as the process), so the tables
+// stay reachable, as the glue's do, rather than leak.
+ReturnedStringCache& new_table() {
+  static auto* const tables = new std::vector<std::unique_ptr<ReturnedStringCache>>();
+  tables->push_back(std::make_unique<ReturnedStringCache>());
+  return *tables->back();
+}
+
 TEST_F(ReturnedStrings, ARepeatGivesTheStringMadeFirst) {
-  static ReturnedStringCache cache;
+  ReturnedStringCache& cache = new_table();
   const std::string max_length(ReturnedStringCache::kMaxBytes, 'm');
   struct Case {
     std::string text;
@@ -124,7 +132,7 @@ std::vector<std::string> distinct_texts(size_t n) {
 }
 
 TEST_F(ReturnedStrings, ManyMoreDistinctTextsThanSlotsStayCorrectAndBounded) {
-  static ReturnedStringCache cache;
+  ReturnedStringCache& cache = new_table();
   const std::vector<std::string> texts = distinct_texts(4 * ReturnedStringCache::kSlots);
   for (int round = 0; round < 2; ++round) {
     for (const std::string& t : texts) ASSERT_EQ(text_of(cache.string_for(&env, t.c_str())), t);
@@ -137,7 +145,7 @@ TEST_F(ReturnedStrings, ManyMoreDistinctTextsThanSlotsStayCorrectAndBounded) {
 }
 
 TEST_F(ReturnedStrings, ThreadsRacingOnTheSameTextsKeepOneCopyOfEach) {
-  static ReturnedStringCache cache;
+  ReturnedStringCache& cache = new_table();
   const std::vector<std::string> texts = distinct_texts(3 * ReturnedStringCache::kSlots);
   constexpr int kThreads = 4;
   std::atomic<int> wrong{0};
