@@ -18,6 +18,7 @@
 #include "utf16_utf8_chars.h"
 
 #if (defined(__x86_64__) || defined(_M_X64)) && defined(__GNUC__)
+#include <cpuid.h>
 #include <tmmintrin.h>
 #define VORN_GLUE_BLOCKS_SSSE3 1
 #elif defined(__aarch64__)
@@ -119,9 +120,16 @@ template <typename Block>
 
 using Converter = Utf8Result (*)(uint16_t*, size_t, char*, StringPolicy) noexcept;
 
+// CPUID itself rather than __builtin_cpu_supports, whose run-time support
+// not every toolchain of the jar's platforms links (musl and macOS builds).
+bool cpu_has_ssse3() noexcept {
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return false;
+  return (ecx & (1u << 9)) != 0;  // leaf 1, ECX bit 9: SSSE3
+}
+
 Converter choose_converter() noexcept {
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("ssse3")) return utf16_to_utf8_ssse3;
+  if (cpu_has_ssse3()) return utf16_to_utf8_ssse3;
   return [](uint16_t* in, size_t n, char* out, StringPolicy policy) noexcept {
     return utf16_to_utf8_per_char(in, n, out, policy);
   };
