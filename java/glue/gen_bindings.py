@@ -46,6 +46,14 @@ STRING_POLICY = {
     "player_name": "shown",
 }
 
+# String results that come from a small set and repeat, by export: the glue
+# hands back the Java string it made the first time (returned_string_cache.h)
+# instead of building a new one on every call.
+CACHED_RESULTS = {
+    "vellicor_get_block_id",         # a few hundred kinds of block
+    "quorvane_chat_filter_inspect",  # one of four words
+}
+
 # C scalar types: (JNI type, Java type, descriptor).
 SCALARS = {
     "int32_t": ("jint", "int", "I"),
@@ -246,7 +254,10 @@ class Binding:
             lines.append(f"  const {e.ret} out_struct = {call};")
         elif e.ret_pointer:
             lines.append(f"  char* const result = {call};")
-            lines.append(f"  return take_string(env, result, {table}.{e.library}_free_string);")
+            cache = f", cache_{e.name}" if e.name in CACHED_RESULTS else ""
+            if cache:
+                lines.insert(0, f"ReturnedStringCache cache_{e.name};\n")
+            lines.append(f"  return take_string(env, result, {table}.{e.library}_free_string{cache});")
         elif e.ret == "void":
             lines.append(f"  {call};")
         else:
@@ -335,6 +346,9 @@ def main():
                                  ("quorvane", args.quorvane_header, "QuorvaneNative")):
         exports, _ = parse_header(header, library)
         names = [e.name for e in exports]
+        unknown = sorted(n for n in CACHED_RESULTS if n.startswith(library + "_") and n not in names)
+        if unknown:
+            fail(f"{header}: CACHED_RESULTS names no export {', '.join(unknown)}")
         if f"{library}_free_string" not in names:
             fail(f"{header}: no {library}_free_string")
         glue.append(f"struct {library.capitalize()}Table {{")

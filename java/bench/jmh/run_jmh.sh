@@ -20,6 +20,7 @@ mvn_args=(-B -ntp -q -f "$here/pom.xml" -Dmaven.repo.local="$m2"
           -Djmh.build.dir="$out/maven" package)
 JAVA_HOME=$java_home "$mvn" "${mvn_args[@]}"
 
+mkdir -p "$out/tmp"  # JMH keeps its lock file there
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 results=()
 for java in "${javas[@]}"; do

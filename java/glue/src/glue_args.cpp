@@ -34,13 +34,13 @@ StringArg::StringArg(JNIEnv* env, jstring s, jint length, StringPolicy policy,
   char* out = inline_;
   if (n > kInlineUnits) {
     // One block for both: the chars, then their UTF-8.
-    heap_ = std::malloc(n * sizeof(uint16_t) + utf8_capacity(n));
+    heap_ = std::malloc(utf16_buffer_units(n) * sizeof(uint16_t) + utf8_capacity(n));
     if (heap_ == nullptr) {
       throw_out_of_memory(env);
       return;
     }
     units = static_cast<uint16_t*>(heap_);
-    out = reinterpret_cast<char*>(units + n);
+    out = reinterpret_cast<char*>(units + utf16_buffer_units(n));
   }
   jni.GetStringRegion(env, s, 0, static_cast<jsize>(n), reinterpret_cast<jchar*>(units));
   if (jni.ExceptionCheck(env)) return;
@@ -117,27 +117,30 @@ IntArrayArg::IntArrayArg(JNIEnv* env, jintArray array, jint length) noexcept {
 
 IntArrayArg::~IntArrayArg() { std::free(heap_); }
 
-jstring take_string(JNIEnv* env, char* text, void (*release)(char*) noexcept) noexcept {
-  if (text == nullptr) return nullptr;
-  jstring result = nullptr;
+jstring new_java_string(JNIEnv* env, const char* text) noexcept {
   if (!has_four_byte_sequence(text)) {
     // Valid UTF-8 without four-byte sequences (and, being a C string,
     // without U+0000) is also valid modified UTF-8.
-    result = env->functions->NewStringUTF(env, text);
-  } else {
-    const size_t bytes = std::strlen(text);
-    uint16_t stack_units[256];
-    uint16_t* units =
-        bytes <= 256 ? stack_units : static_cast<uint16_t*>(std::malloc(bytes * sizeof(uint16_t)));
-    if (units == nullptr) {
-      throw_out_of_memory(env);
-    } else {
-      const size_t n = utf8_to_utf16(text, units);
-      result = env->functions->NewString(env, reinterpret_cast<const jchar*>(units),
-                                         static_cast<jsize>(n));
-      if (units != stack_units) std::free(units);
-    }
+    return env->functions->NewStringUTF(env, text);
   }
+  const size_t bytes = std::strlen(text);
+  uint16_t stack_units[256];
+  uint16_t* units =
+      bytes <= 256 ? stack_units : static_cast<uint16_t*>(std::malloc(bytes * sizeof(uint16_t)));
+  if (units == nullptr) {
+    throw_out_of_memory(env);
+    return nullptr;
+  }
+  const size_t n = utf8_to_utf16(text, units);
+  jstring result =
+      env->functions->NewString(env, reinterpret_cast<const jchar*>(units), static_cast<jsize>(n));
+  if (units != stack_units) std::free(units);
+  return result;
+}
+
+jstring take_string(JNIEnv* env, char* text, void (*release)(char*) noexcept) noexcept {
+  if (text == nullptr) return nullptr;
+  jstring result = new_java_string(env, text);
   release(text);
   return result;
 }

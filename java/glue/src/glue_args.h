@@ -37,7 +37,7 @@ class StringArg {
 
  private:
   static constexpr size_t kInlineUnits = 192;
-  uint16_t units_[kInlineUnits];
+  uint16_t units_[utf16_buffer_units(kInlineUnits)];
   char inline_[utf8_capacity(kInlineUnits)];
   void* heap_ = nullptr;
   const char* text_ = nullptr;
@@ -84,6 +84,10 @@ class IntArrayArg {
   size_t size_ = 0;
   bool ok_ = false;
 };
+
+// A new Java string of the NUL-terminated, valid UTF-8 text; nullptr with
+// an exception pending when the JVM has no memory for it.
+jstring new_java_string(JNIEnv* env, const char* text) noexcept;
 
 // The library's string as a Java string (null for NULL), then released with
 // the library's own release function.

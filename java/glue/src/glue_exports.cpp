@@ -5,6 +5,7 @@
 #include "glue_args.h"
 #include "glue_platform.h"
 #include "quorvane_ffi.h"
+#include "returned_string_cache.h"
 #include "vellicor_ffi.h"
 
 namespace vorn_glue {

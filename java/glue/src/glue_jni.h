@@ -92,7 +92,10 @@ enum VornGlueJniIndex {
   kVornJniFindClass = 6,
   kVornJniThrowNew = 14,
   kVornJniExceptionClear = 17,
+  kVornJniNewGlobalRef = 21,
+  kVornJniDeleteGlobalRef = 22,
   kVornJniDeleteLocalRef = 23,
+  kVornJniNewLocalRef = 25,
   kVornJniGetStaticMethodID = 113,
   kVornJniCallStaticObjectMethodA = 116,
   kVornJniNewString = 163,
@@ -120,9 +123,13 @@ struct JNINativeInterface_ {
   jint(JNICALL* ThrowNew)(JNIEnv* env, jclass clazz, const char* msg);
   VORN_JNI_GAP(gap1_, kVornJniThrowNew, kVornJniExceptionClear);
   void(JNICALL* ExceptionClear)(JNIEnv* env);
-  VORN_JNI_GAP(gap2_, kVornJniExceptionClear, kVornJniDeleteLocalRef);
+  VORN_JNI_GAP(gap2_, kVornJniExceptionClear, kVornJniNewGlobalRef);
+  jobject(JNICALL* NewGlobalRef)(JNIEnv* env, jobject obj);
+  void(JNICALL* DeleteGlobalRef)(JNIEnv* env, jobject obj);
   void(JNICALL* DeleteLocalRef)(JNIEnv* env, jobject obj);
-  VORN_JNI_GAP(gap3_, kVornJniDeleteLocalRef, kVornJniGetStaticMethodID);
+  VORN_JNI_GAP(gap3a_, kVornJniDeleteLocalRef, kVornJniNewLocalRef);
+  jobject(JNICALL* NewLocalRef)(JNIEnv* env, jobject ref);
+  VORN_JNI_GAP(gap3_, kVornJniNewLocalRef, kVornJniGetStaticMethodID);
   jmethodID(JNICALL* GetStaticMethodID)(JNIEnv* env, jclass clazz, const char* name,
                                         const char* sig);
   VORN_JNI_GAP(gap4_, kVornJniGetStaticMethodID, kVornJniCallStaticObjectMethodA);

@@ -1,44 +1,15 @@
 #include "utf16_utf8.h"
 
+#include "utf16_utf8_chars.h"
+
 namespace vorn_glue {
 
-Utf8Result utf16_to_utf8(const uint16_t* in, size_t n, char* out, StringPolicy policy) noexcept {
-  size_t o = 0;
+Utf8Result utf16_to_utf8_per_char(const uint16_t* in, size_t n, char* out,
+                                  StringPolicy policy) noexcept {
   size_t i = 0;
-  while (i < n) {
-    // Most text in a chat line or a key is ASCII: copy runs of it first.
-    while (i < n && in[i] < 0x80 && in[i] != 0) out[o++] = static_cast<char>(in[i++]);
-    if (i == n) break;
-    uint32_t c = in[i];
-    if (c == 0) {
-      if (policy != StringPolicy::kChecked) return {0, Utf16Fault::kNul, i};
-      out[o++] = ' ';
-      ++i;
-      continue;
-    }
-    if (c >= 0xD800 && c <= 0xDFFF) {
-      if (c <= 0xDBFF && i + 1 < n && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF) {
-        c = 0x10000 + ((c - 0xD800) << 10) + (in[i + 1] - 0xDC00u);
-        out[o++] = static_cast<char>(0xF0 | (c >> 18));
-        out[o++] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out[o++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out[o++] = static_cast<char>(0x80 | (c & 0x3F));
-        i += 2;
-        continue;
-      }
-      if (policy == StringPolicy::kStored) return {0, Utf16Fault::kUnpairedSurrogate, i};
-      c = 0xFFFD;
-    }
-    if (c < 0x800) {
-      out[o++] = static_cast<char>(0xC0 | (c >> 6));
-      out[o++] = static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out[o++] = static_cast<char>(0xE0 | (c >> 12));
-      out[o++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out[o++] = static_cast<char>(0x80 | (c & 0x3F));
-    }
-    ++i;
-  }
+  size_t o = 0;
+  Utf8Result fault{};
+  if (!convert_chars(in, i, n, n, out, o, policy, &fault)) return fault;
   out[o] = '\0';
   return {o, Utf16Fault::kNone, 0};
 }

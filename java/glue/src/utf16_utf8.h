@@ -25,13 +25,26 @@ struct Utf8Result {
   size_t fault_index;  // the char at fault
 };
 
-// Longest UTF-8 text n UTF-16 units can become: 3 bytes per unit (a pair
-// makes 4 bytes from 2 units), plus the terminating NUL.
-constexpr size_t utf8_capacity(size_t units) { return units * 3 + 1; }
+// Units to allocate for a string of n units: the block-wise conversion pads
+// the last block of eight in place.
+constexpr size_t utf16_buffer_units(size_t n) { return (n + 7) / 8 * 8; }
+
+// Bytes to allocate for the UTF-8 of n units: 3 bytes per unit (a pair
+// makes 4 bytes from 2 units), the terminating NUL, and room for a block
+// converter's whole 16-byte store past the end.
+constexpr size_t utf8_capacity(size_t units) { return units * 3 + 16; }
 
 // Converts in[0, n) into out (at least utf8_capacity(n) bytes) and
-// terminates it with NUL.
-Utf8Result utf16_to_utf8(const uint16_t* in, size_t n, char* out, StringPolicy policy) noexcept;
+// terminates it with NUL. in holds utf16_buffer_units(n) units, of which
+// those past n may be overwritten. Eight units at a time where the CPU
+// allows (SSSE3 on x86-64, chosen at run time; NEON on aarch64), otherwise
+// utf16_to_utf8_per_char.
+Utf8Result utf16_to_utf8(uint16_t* in, size_t n, char* out, StringPolicy policy) noexcept;
+
+// The same, one char at a time, on any CPU (also the reference the block
+// converters are tested against); in need not be padded.
+Utf8Result utf16_to_utf8_per_char(const uint16_t* in, size_t n, char* out,
+                                  StringPolicy policy) noexcept;
 
 // True when the NUL-terminated UTF-8 text holds a four-byte sequence, the one
 // form that modified UTF-8 (what JNI's NewStringUTF reads) spells otherwise.

@@ -37,7 +37,10 @@ static_assert(offsetof(glue::JNINativeMethod, fnPtr) == offsetof(::JNINativeMeth
 VORN_SAME_OFFSET(JNINativeInterface_, FindClass, glue::kVornJniFindClass);
 VORN_SAME_OFFSET(JNINativeInterface_, ThrowNew, glue::kVornJniThrowNew);
 VORN_SAME_OFFSET(JNINativeInterface_, ExceptionClear, glue::kVornJniExceptionClear);
+VORN_SAME_OFFSET(JNINativeInterface_, NewGlobalRef, glue::kVornJniNewGlobalRef);
+VORN_SAME_OFFSET(JNINativeInterface_, DeleteGlobalRef, glue::kVornJniDeleteGlobalRef);
 VORN_SAME_OFFSET(JNINativeInterface_, DeleteLocalRef, glue::kVornJniDeleteLocalRef);
+VORN_SAME_OFFSET(JNINativeInterface_, NewLocalRef, glue::kVornJniNewLocalRef);
 VORN_SAME_OFFSET(JNINativeInterface_, GetStaticMethodID, glue::kVornJniGetStaticMethodID);
 VORN_SAME_OFFSET(JNINativeInterface_, CallStaticObjectMethodA,
                  glue::kVornJniCallStaticObjectMethodA);

@@ -14,6 +14,9 @@ import org.junit.jupiter.api.Test;
  * Many threads calling through the binding while others churn the heap, so
  * that collections run during the calls: strings passed as heap arrays must
  * reach the library intact, and each thread must get its own answers.
+ * Block ids come back through the glue's table of strings it has made: with
+ * far more distinct ids than it holds, read from several threads while
+ * collections move the strings, each answer must still be the stored id.
  */
 class ConcurrentCallsTest {
     @Test
@@ -66,6 +69,55 @@ class ConcurrentCallsTest {
             churn.get();
         } finally {
             pool.shutdownNow();
+        }
+    }
+
+    @Test
+    void blockIdsBeyondTheGluesTableStayExactAcrossThreadsAndCollections() throws Exception {
+        String world = "ids_ñ";
+        int kinds = 5_000;  // several times the glue's table
+        for (int i = 0; i < kinds; i++) {
+            Vellicor.putBlock(world, i, 7, 0, blockKind(i), null);
+        }
+        int threads = 4;
+        ExecutorService pool = Executors.newFixedThreadPool(threads);
+        try {
+            List<Future<String>> results = new ArrayList<>();
+            for (int t = 0; t < threads; t++) {
+                int id = t;
+                results.add(pool.submit(() -> {
+                    for (int round = 0; round < 3; round++) {
+                        for (int n = 0; n < kinds; n++) {
+                            int i = (n + id * 1_237) % kinds;
+                            Optional<String> got = Vellicor.blockId(world, i, 7, 0);
+                            if (!got.equals(Optional.of(blockKind(i)))) {
+                                return "thread " + id + " read " + got + " for " + blockKind(i);
+                            }
+                        }
+                        System.gc();
+                    }
+                    return "ok";
+                }));
+            }
+            for (Future<String> result : results) {
+                assertEquals("ok", result.get());
+            }
+        } finally {
+            pool.shutdownNow();
+            for (int i = 0; i < kinds; i++) {
+                Vellicor.removeBlock(world, i, 7, 0);
+            }
+        }
+    }
+
+    /** Distinct ids of every shape: ASCII, two- and three-byte chars, pairs, and longer than any kept. */
+    private static String blockKind(int i) {
+        switch (i % 5) {
+            case 0: return "vorn:kind_" + i;
+            case 1: return "vorn:máquina_" + i;
+            case 2: return "vorn:€_" + i;
+            case 3: return "vorn:😀_" + i;
+            default: return "vorn:long_" + "x".repeat(100) + i;
         }
     }
 }

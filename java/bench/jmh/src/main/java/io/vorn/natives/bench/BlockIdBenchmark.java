@@ -16,7 +16,12 @@ import org.openjdk.jmh.annotations.State;
 import org.openjdk.jmh.annotations.Warmup;
 import org.openjdk.jmh.infra.Blackhole;
 
-/** Reading a stored block's id (65,536 stored, every look-up hits), beside a ConcurrentHashMap get. */
+/**
+ * Reading a stored block's id (65,536 stored, every look-up hits), beside a
+ * ConcurrentHashMap get. Also the block's data through the same look-up: the
+ * glue builds that string on every call, where an id comes back as the
+ * string it made the first time, so the two differ by what that saves.
+ */
 @State(Scope.Benchmark)
 @BenchmarkMode(Mode.AverageTime)
 @OutputTimeUnit(TimeUnit.NANOSECONDS)
@@ -41,6 +46,14 @@ public class BlockIdBenchmark {
     public void binding(Blackhole bh) {
         for (int i = 0; i < BLOCKS; i++) {
             bh.consume(Vellicor.blockId(BenchData.WORLD, i & 255, 64, i >> 8));
+        }
+    }
+
+    @Benchmark
+    @OperationsPerInvocation(BLOCKS)
+    public void bindingBlockData(Blackhole bh) {
+        for (int i = 0; i < BLOCKS; i++) {
+            bh.consume(Vellicor.blockData(BenchData.WORLD, i & 255, 64, i >> 8));
         }
     }
 
