@@ -23,7 +23,8 @@
 # Unused sections are dropped everywhere. In release builds an ABI test reads
 # the built library and fails on any other exported symbol or any NEEDED
 # entry outside ALLOWED_NEEDED and the C runtime, or on a glibc symbol
-# version newer than PROJECT_MAX_GLIBC_VERSION (when set).
+# version newer than PROJECT_MAX_GLIBC_VERSION (when set); on Windows an
+# exports test reads the DLL's export table likewise.
 if(WIN32)
   set(PROJECT_LIBRARY_FORMAT PE)
 elseif(APPLE)
@@ -132,5 +133,12 @@ function(project_shared_library target)
              COMMAND ${PROJECT_SOURCE_DIR}/tools/check_abi.sh
                      $<TARGET_FILE:${target}> ${expected_file} ${allowed}
                      ${PROJECT_MAX_GLIBC_VERSION})
+  endif()
+  # On Windows the export table alone is checked (on the build machine, not
+  # under wine): every dllexport mark of whatever is linked in lands there.
+  if(BUILD_TESTING AND PROJECT_LIBRARY_FORMAT STREQUAL "PE")
+    add_test(NAME ${target}_exports
+             COMMAND ${PROJECT_SOURCE_DIR}/tools/check_pe_exports.sh
+                     $<TARGET_FILE:${target}> ${expected_file})
   endif()
 endfunction()

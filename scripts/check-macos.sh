@@ -8,13 +8,12 @@
 # (LC_CODE_SIGNATURE: zig's linker signs ad hoc). Uses llvm-nm and
 # llvm-objdump, which read any architecture's Mach-O files.
 #
-# Known gap, printed and not counted: zig 0.14's Mach-O linker takes no
-# exported-symbols list, and its libc++ gives the replaceable C++ operators
-# (new, delete) and a few runtime entry points default visibility, so they
-# are exported beside the API. A host's own operator new is unaffected: a
-# two-level namespace binds each image to the library it linked. Likewise
-# the symbols the linker defines in every dylib (__mh_dylib_header,
-# ___dso_handle).
+# The C++ runtime linked in keeps its symbols inside (zig's is patched for
+# it: scripts/fetch-zig.sh). zig 0.14's Mach-O linker, which takes no
+# exported-symbols list, also exports the two symbols it defines itself in
+# every dylib (__mh_dylib_header and ___dso_handle, both the image's own
+# header); they are printed and not counted, by their exact names, and any
+# other symbol beyond the API fails the check.
 set -euo pipefail
 lib=$1 expected=$2 minos=$3
 status=0
@@ -24,13 +23,13 @@ actual=$(llvm-nm -g --defined-only --just-symbol-name "$lib" | sort -u)
 wanted=$(grep -v '^$' "$expected" | sed 's/^/_/' | sort -u)
 missing=$(comm -23 <(echo "$wanted") <(echo "$actual"))
 extra=$(comm -13 <(echo "$wanted") <(echo "$actual"))
-runtime='^(__Z|___cxa_|___dynamic_cast|__Unwind_|___gxx_|_unw_|__mh_dylib_header$|___dso_handle$)'
-runtime_extra=$(echo "$extra" | grep -E "$runtime" || true)
-other_extra=$(echo "$extra" | grep -vE "$runtime" | grep -v '^$' || true)
+linker_defined='^(__mh_dylib_header|___dso_handle)$'
+linker_extra=$(echo "$extra" | grep -E "$linker_defined" || true)
+other_extra=$(echo "$extra" | grep -vE "$linker_defined" | grep -v '^$' || true)
 if [[ -n "$missing" ]]; then echo "missing exports:"; echo "$missing"; status=1; fi
 if [[ -n "$other_extra" ]]; then echo "unexpected exported symbols:"; echo "$other_extra"; status=1; fi
 echo "exports: $(echo "$wanted" | wc -l) of the API" \
-     "(+$(echo "$runtime_extra" | grep -c . || true) of the C++ runtime and linker, a known gap)"
+     "(+$(echo "$linker_extra" | grep -c . || true) defined by the linker: $(echo $linker_extra))"
 
 found_minos=$(echo "$headers" | awk '/cmd LC_BUILD_VERSION/ {b = 1} b && $1 == "minos" {print $2; exit}')
 platform=$(echo "$headers" | awk '/cmd LC_BUILD_VERSION/ {b = 1} b && $1 == "platform" {print $2; exit}')

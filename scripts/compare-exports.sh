@@ -7,13 +7,13 @@
 # (.dll, the export table through objdump -p) and Mach-O (.dylib, llvm-nm;
 # the leading underscore of C names dropped) from the outside.
 #
-# Known gap, printed and not counted: zig 0.14 builds its libunwind with its
-# entry points marked dllexport, and its linker honours those marks, so the
-# Windows DLLs also export the unwinder (_Unwind_*, unw_*,
-# _GCC_specific_handler). Nothing resolves imports by name across DLLs on
-# Windows, so they cannot capture another module's calls. Likewise on macOS,
-# whose zig linker takes no exported-symbols list: the C++ runtime's
-# default-visibility symbols and the linker's own (scripts/check-macos.sh).
+# Every C++ runtime symbol stays inside on every platform (on Windows and
+# macOS, zig's runtime is patched for it: scripts/fetch-zig.sh). The one
+# exception is the pair of symbols zig's Mach-O linker defines itself in every
+# dylib (__mh_dylib_header, ___dso_handle: the image's own header), which it
+# exports whatever the objects say and which no exported-symbols list can
+# reach, as it takes none; they are not the library's code and are left out
+# here by their exact names (scripts/check-macos.sh prints them).
 set -euo pipefail
 exports() {
   case "$(head -c 4 "$1" | od -An -tx1 | tr -d ' ')" in
@@ -23,10 +23,10 @@ exports() {
         sed 's/@.*//' | sort -u ;;
     4d5a*)  # PE
       objdump -p "$1" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | sed 1d |
-        awk 'NF {print $NF}' | grep -Ev '^(_Unwind_|unw_|_GCC_specific_handler$)' | sort -u ;;
+        awk 'NF {print $NF}' | sort -u ;;
     cffaedfe|cefaedfe)  # Mach-O 64-bit
       llvm-nm -g --defined-only --just-symbol-name "$1" |
-        grep -Ev '^(__Z|___cxa_|___dynamic_cast|__Unwind_|___gxx_|_unw_|__mh_dylib_header$|___dso_handle$)' |
+        grep -Evx '__mh_dylib_header|___dso_handle' |
         sed 's/^_//' | sort -u ;;
     *) echo "unknown library format: $1" >&2; return 1 ;;
   esac

@@ -7,7 +7,18 @@
 # wheel. pip checks the wheel against the pinned SHA-256 before it is
 # unpacked. Prints the path of the zig executable.
 #
-# Safe to run again: an unpacked toolchain is marked and left alone.
+# The unpacked copy is then patched (scripts/zig-runtime-exports.patch) so
+# that the C++ runtime zig builds from its own sources and links into every
+# library keeps its symbols inside: on Windows its unwinder would otherwise
+# be exported from each DLL (marked dllexport), on macOS the replaceable
+# operators new and delete from each dylib (the compiler gives them default
+# visibility). zig caches those runtime builds in the toolchain's folder
+# (cache/, see cmake/cross/zig-common.cmake), so a toolchain unpacked anew
+# also rebuilds its runtime from the patched sources.
+#
+# Safe to run again: an unpacked, patched toolchain is marked with the wheel's
+# and the patch's checksums and left alone; a mark that differs (an older
+# unpatched toolchain, or another patch) has it unpacked and patched anew.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,9 +30,12 @@ case "$(uname -m)" in
   *) echo "fetch-zig.sh: only x86-64 build machines are pinned" >&2; exit 2 ;;
 esac
 
+runtime_patch=scripts/zig-runtime-exports.patch
+ready="$version $sha256 $(sha256sum "$runtime_patch" | cut -d' ' -f1)"
+
 dir=${1:-build-toolchains/zig-$version}
 stamp="$dir/.toolchain-ready"
-if [[ -f "$stamp" && "$(cat "$stamp")" == "$version $sha256" ]]; then
+if [[ -f "$stamp" && "$(cat "$stamp")" == "$ready" ]]; then
   echo "$PWD/$dir/ziglang/zig"
   exit 0
 fi
@@ -36,5 +50,10 @@ echo "$sha256  $wheel" | sha256sum --check --quiet
 python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' "$wheel" "$dir"
 chmod +x "$dir/ziglang/zig"
 rm -rf "$dir/wheel"
-echo "$version $sha256" >"$stamp"
+# Applied only where it is not applied yet, so that applying is idempotent.
+if ! patch --directory="$dir/ziglang/lib" -p1 --reverse --dry-run --force --quiet \
+       <"$runtime_patch" >/dev/null; then
+  patch --directory="$dir/ziglang/lib" -p1 --forward --quiet <"$runtime_patch" >&2
+fi
+echo "$ready" >"$stamp"
 echo "$PWD/$dir/ziglang/zig"

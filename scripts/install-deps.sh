@@ -25,6 +25,7 @@ packages=(
   # pip); Debian's musl loader runs the musl x86-64 tests, wine64 the
   # Windows ones; llvm's tools read the macOS libraries and strip the jar's.
   python3-pip musl wine wine64 llvm
+  patch                        # scripts/fetch-zig.sh patches zig's C++ runtime sources
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -46,9 +46,9 @@ for preset in musl-x86_64 musl-aarch64 windows-x86_64 macos-aarch64 macos-x86_64
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   if [[ $preset == macos-* ]]; then
-    for lib in vellicor_ffi quorvane_ffi; do
-      scripts/check-macos.sh "build/$preset/${lib/_ffi/-ffi}/lib$lib.dylib" \
-        "build/$preset/${lib/_ffi/-ffi}/lib$lib.exports" 11.0
+    # Both libraries and the binding's JNI glue.
+    for lib in vellicor-ffi/libvellicor_ffi quorvane-ffi/libquorvane_ffi java/glue/libvorn_natives_jni; do
+      scripts/check-macos.sh "build/$preset/$lib.dylib" "build/$preset/$lib.exports" 11.0
     done
   elif [[ $preset == windows-* ]]; then
     # A wine server started now and kept for the whole run: one that a test

@@ -23,6 +23,15 @@ endif()
 if(NOT EXISTS "${ZIG_HOME}/.toolchain-ready")
   message(FATAL_ERROR "No zig at ${ZIG_HOME}: run scripts/fetch-zig.sh")
 endif()
+# The mark ends with the checksum of the patch that keeps the C++ runtime's
+# symbols inside each library: a toolchain fetched before the patch, or with
+# another one, would export them.
+file(SHA256 "${_zig_source_dir}/scripts/zig-runtime-exports.patch" _zig_patch_sha256)
+file(STRINGS "${ZIG_HOME}/.toolchain-ready" _zig_ready LIMIT_COUNT 1)
+if(NOT _zig_ready MATCHES " ${_zig_patch_sha256}$")
+  message(FATAL_ERROR "The zig at ${ZIG_HOME} lacks scripts/zig-runtime-exports.patch: "
+                      "run scripts/fetch-zig.sh")
+endif()
 # Seen by try_compile projects too, which re-read this file.
 set(ENV{ZIG_HOME} "${ZIG_HOME}")
 
