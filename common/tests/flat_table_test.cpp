@@ -2,8 +2,11 @@
 // that fails to allocate.
 #include <gtest/gtest.h>
 
+#include <cinttypes>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <new>
 #include <random>
@@ -189,6 +192,37 @@ TEST(FlatTable, ReserveFailureKeepsEntries) {
   EXPECT_EQ(table.size(), 100u);
   for (int key = 0; key < 100; ++key) ASSERT_NE(table.find(key, IntHash{}(key)), nullptr) << key;
 }
+
+#if defined(__linux__)
+// The mapping flags of the block that holds `p`, from /proc/self/smaps.
+std::string mapping_flags(const void* p) {
+  std::ifstream smaps("/proc/self/smaps");
+  const auto address = reinterpret_cast<std::uintptr_t>(p);
+  bool inside = false;
+  for (std::string line; std::getline(smaps, line);) {
+    std::uintptr_t begin = 0, end = 0;
+    if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR " ", &begin, &end) == 2 &&
+        line.find(':') > line.find(' ')) {
+      inside = address >= begin && address < end;
+    } else if (inside && line.rfind("VmFlags:", 0) == 0) {
+      return line;
+    }
+  }
+  return {};
+}
+
+// Mapped table arrays keep small pages: a huge-page fault taken while a
+// shard lock is held can stall every caller of the shard for milliseconds.
+TEST(HeapAllocator, MappedBlocksDoNotAskForHugePages) {
+  const std::size_t bytes = HeapAllocator::kMapFrom + (std::size_t{8} << 20);
+  void* block = HeapAllocator::allocate(bytes, 8);
+  ASSERT_TRUE(HeapAllocator::zero_filled(bytes, 8));
+  const std::string flags = mapping_flags(static_cast<char*>(block) + bytes / 2);
+  HeapAllocator::deallocate(block, bytes, 8);
+  ASSERT_FALSE(flags.empty());
+  EXPECT_EQ(flags.find(" hg"), std::string::npos) << flags;
+}
+#endif
 
 TEST(Hashing, SeedChangesTheHash) {
   const std::string a = "world_the_end", b = "world_the_end";
