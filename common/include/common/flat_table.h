@@ -141,9 +141,12 @@ class FlatTable {
     kWhole,   // every entry moves in the insert that finds the table full
     kSpread,  // large tables: the moves are spread over the later changes
   };
-  // Tables below this many slots grow whole even under kSpread: their move
-  // takes microseconds.
-  static constexpr std::size_t kSpreadFrom = 1024;
+  // Tables below this many slots (about 1 MiB) grow whole even under
+  // kSpread: their move takes a tenth of a millisecond or two, and whole
+  // growth costs less in all. A spread growth makes every insert look in two
+  // sets of arrays while it runs and moves the entries in small batches,
+  // which measured a fifth more CPU time per insert than moving them at once.
+  static constexpr std::size_t kSpreadFrom = 32768;
   // Old-array entries moved per insert or removal while a kSpread table
   // grows.
   static constexpr std::size_t kSpreadStep = 8;
