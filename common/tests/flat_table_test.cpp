@@ -2,8 +2,12 @@
 // that fails to allocate.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cinttypes>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <new>
 #include <random>
@@ -51,14 +55,17 @@ void insert(Table& table, int key) {
 // Both growth rules, against a reference map. The key range makes the table
 // large enough for spread growth, and removals land in old arrays too.
 TEST(FlatTable, MatchesReferenceUnderChurn) {
+  // About two thirds of the keys are present at a time: enough for a table
+  // past the spread threshold.
+  constexpr int kKeys = 2 * static_cast<int>(Table::kSpreadFrom);
   for (const Table::Growth growth : {Table::Growth::kWhole, Table::Growth::kSpread}) {
     SCOPED_TRACE(growth == Table::Growth::kWhole ? "whole" : "spread");
     Table table{IntHash{}, growth};
     std::map<int, std::string> reference;
     std::mt19937 random(7);
     int steps_while_growing = 0;
-    for (int step = 0; step < 200000; ++step) {
-      const int key = static_cast<int>(random() % 5000);
+    for (int step = 0; step < 6 * kKeys; ++step) {
+      const int key = static_cast<int>(random() % kKeys);
       if (random() % 3 == 0) {
         if (auto* entry = table.find(key, IntHash{}(key))) table.erase(entry);
         reference.erase(key);
@@ -70,7 +77,7 @@ TEST(FlatTable, MatchesReferenceUnderChurn) {
     }
     EXPECT_EQ(steps_while_growing > 0, growth == Table::Growth::kSpread);
     ASSERT_EQ(table.size(), reference.size());
-    for (int key = 0; key < 5000; ++key) {
+    for (int key = 0; key < kKeys; ++key) {
       auto* entry = table.find(key, IntHash{}(key));
       ASSERT_EQ(entry != nullptr, reference.count(key) == 1) << key;
       if (entry != nullptr) {
@@ -114,14 +121,22 @@ TEST(FlatTable, SpreadGrowthKeepsEveryEntryReachable) {
     }
     ++changes;
     ASSERT_EQ(table.size(), reference.size());
-    for (int key = 0; key < next; ++key) {
+    // Every key every 256 changes, and between those a window of keys that
+    // moves on with each change, so that a key lost for a few changes only
+    // is caught too; checking every key after every change would take
+    // minutes at this table size.
+    const bool all = changes % 256 == 0;
+    const int window = all ? next : std::min(next, 256);
+    const int first = all ? 0 : (changes * 251) % next;
+    for (int k = 0; k < window; ++k) {
+      const int key = (first + k) % next;
       auto* entry = table.find(key, IntHash{}(key));
       ASSERT_EQ(entry != nullptr, reference.count(key) == 1) << key << " after " << changes;
       if (entry != nullptr) {
         ASSERT_EQ(entry->value, reference[key]);
       }
     }
-    if (changes % 8 == 0) {
+    if (all) {
       table.for_each([&](int key, std::string& value) { value = "walked " + std::to_string(key); });
       std::size_t visited = 0;
       std::as_const(table).for_each([&](int key, const std::string& value) {
@@ -189,6 +204,37 @@ TEST(FlatTable, ReserveFailureKeepsEntries) {
   EXPECT_EQ(table.size(), 100u);
   for (int key = 0; key < 100; ++key) ASSERT_NE(table.find(key, IntHash{}(key)), nullptr) << key;
 }
+
+#if defined(__linux__)
+// The mapping flags of the block that holds `p`, from /proc/self/smaps.
+std::string mapping_flags(const void* p) {
+  std::ifstream smaps("/proc/self/smaps");
+  const auto address = reinterpret_cast<std::uintptr_t>(p);
+  bool inside = false;
+  for (std::string line; std::getline(smaps, line);) {
+    std::uintptr_t begin = 0, end = 0;
+    if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR " ", &begin, &end) == 2 &&
+        line.find(':') > line.find(' ')) {
+      inside = address >= begin && address < end;
+    } else if (inside && line.rfind("VmFlags:", 0) == 0) {
+      return line;
+    }
+  }
+  return {};
+}
+
+// Mapped table arrays keep small pages: a huge-page fault taken while a
+// shard lock is held can stall every caller of the shard for milliseconds.
+TEST(HeapAllocator, MappedBlocksDoNotAskForHugePages) {
+  const std::size_t bytes = HeapAllocator::kMapFrom + (std::size_t{8} << 20);
+  void* block = HeapAllocator::allocate(bytes, 8);
+  ASSERT_TRUE(HeapAllocator::zero_filled(bytes, 8));
+  const std::string flags = mapping_flags(static_cast<char*>(block) + bytes / 2);
+  HeapAllocator::deallocate(block, bytes, 8);
+  ASSERT_FALSE(flags.empty());
+  EXPECT_EQ(flags.find(" hg"), std::string::npos) << flags;
+}
+#endif
 
 TEST(Hashing, SeedChangesTheHash) {
   const std::string a = "world_the_end", b = "world_the_end";

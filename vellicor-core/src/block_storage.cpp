@@ -27,16 +27,6 @@ std::optional<StoredKey> BlockStorageEngine::stored_key(const BlockKeyView& key)
   return StoredKey{world, key.x, key.y, key.z};
 }
 
-VellicorBlockData BlockStorageEngine::record_of(const StoredKey& key,
-                                                const BlockValue& value) const {
-  return VellicorBlockData{std::string(texts_.text(key.world)),
-                           key.x,
-                           key.y,
-                           key.z,
-                           std::string(texts_.text(value.id())),
-                           std::string(value.data())};
-}
-
 void BlockStorageEngine::mark_dirty_locked(const StoredKey& key, std::size_t shard) {
   const std::uint64_t stamp = change_clock_.fetch_add(1, std::memory_order_relaxed) + 1;
   shard_changed_[shard].store(stamp, std::memory_order_relaxed);
@@ -106,20 +96,38 @@ bool BlockStorageEngine::remove_block(const BlockKeyView& key) {
   });
 }
 
+// The look-ups copy under the shard's read lock only what a writer may
+// change (the id's number, the data); the interned texts never change, so
+// their copies are made after the lock is released, keeping the hold that a
+// writer of the shard may wait for as short as the look-up itself.
+
 std::optional<VellicorBlockData> BlockStorageEngine::get_block(const BlockKeyView& key) const {
-  std::optional<VellicorBlockData> copy;
-  if (const auto stored = stored_key(key)) {
-    blocks_.read(*stored, [&](const BlockValue& value) { copy = record_of(*stored, value); });
+  const auto stored = stored_key(key);
+  if (!stored) return std::nullopt;
+  std::uint32_t id = 0;
+  std::string data;
+  if (!blocks_.read(*stored, [&](const BlockValue& value) {
+        id = value.id();
+        data.assign(value.data());
+      })) {
+    return std::nullopt;
   }
-  return copy;
+  return VellicorBlockData{std::string(texts_.text(stored->world)),
+                           stored->x,
+                           stored->y,
+                           stored->z,
+                           std::string(texts_.text(id)),
+                           std::move(data)};
 }
 
 std::optional<std::string> BlockStorageEngine::get_block_id(const BlockKeyView& key) const {
-  std::optional<std::string> copy;
-  if (const auto stored = stored_key(key)) {
-    blocks_.read(*stored, [&](const BlockValue& value) { copy.emplace(texts_.text(value.id())); });
+  const auto stored = stored_key(key);
+  if (!stored) return std::nullopt;
+  std::uint32_t id = 0;
+  if (!blocks_.read(*stored, [&](const BlockValue& value) { id = value.id(); })) {
+    return std::nullopt;
   }
-  return copy;
+  return std::string(texts_.text(id));
 }
 
 std::optional<std::string> BlockStorageEngine::get_block_data(const BlockKeyView& key) const {

@@ -26,7 +26,7 @@ TEST(ShardedMap, ShardCountIsAPowerOfTwo) {
   EXPECT_EQ(IntMap(6).shard_count(), 8u);
   EXPECT_EQ(IntMap(1).shard_count(), 1u);
   const std::size_t d = common::default_shard_count();
-  EXPECT_GE(d, 4u);
+  EXPECT_GE(d, common::kMinDefaultShards);
   EXPECT_EQ(d & (d - 1), 0u);
 }
 

@@ -6,6 +6,7 @@
 // from the top bits and the slot from the bottom bits of one hash.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <chrono>
@@ -89,7 +90,17 @@ inline std::uint64_t random_hash_seed() noexcept {
                   counter.fetch_add(1, std::memory_order_relaxed) ^ kHashK3);
 }
 
-// 4 x the CPUs this process may run on, rounded up to a power of two.
-inline std::size_t default_shard_count() noexcept { return std::bit_ceil(4 * usable_cpu_count()); }
+// 4 x the CPUs this process may run on, rounded up to a power of two, and at
+// least kMinDefaultShards. The floor keeps each shard's table small: a table
+// that grows under its shard's lock touches fresh memory and moves entries
+// in proportion to its size, so 1,024 tables of a 10-million-entry map each
+// grow whole in a fraction of a millisecond, where 8 tables would take tens
+// of milliseconds or a spread growth (see flat_table.h). An empty shard
+// costs two cache lines; counting all entries takes one shared lock per
+// shard.
+inline constexpr std::size_t kMinDefaultShards = 1024;
+inline std::size_t default_shard_count() noexcept {
+  return std::bit_ceil(std::max(kMinDefaultShards, 4 * usable_cpu_count()));
+}
 
 }  // namespace common

@@ -171,7 +171,6 @@ class BlockStorageEngine {
   std::uint32_t world_number(std::string_view world) const { return texts_.find(world); }
   // The key in stored form; nullopt when its world was never stored.
   std::optional<StoredKey> stored_key(const BlockKeyView& key) const;
-  VellicorBlockData record_of(const StoredKey& key, const BlockValue& value) const;
 
   // Under the lock of the key's blocks shard `shard`: takes a new change
   // stamp and records it for the key in `dirty_keys_` and for the shard

@@ -6,8 +6,9 @@
 // cache lines so that threads working on different shards don't share a
 // line. The table is GUARDED_BY its shard's lock, so clang's thread-safety
 // analysis checks every access to it. Shard tables spread their growth over
-// later changes (FlatTable::Growth::kSpread), so that no single-key
-// operation holds its shard lock for a whole table copy.
+// later changes once they are large (FlatTable::Growth::kSpread), so that no
+// single-key operation holds its shard lock for a large table's copy; the
+// many shards of the default count keep them small.
 //
 // Lock discipline (the whole engine relies on it to be deadlock-free):
 //  - a single-key operation holds exactly one shard lock, only for its
