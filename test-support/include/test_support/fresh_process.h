@@ -69,11 +69,12 @@ inline std::string scenario_wanted() {
   return length > 0 && length < sizeof value ? std::string(value, length) : std::string();
 }
 
-// Runs this program again for the running test, with the scenario's key in
-// its environment; the child's exit code.
-inline DWORD run_scenario_child(const std::string& key) {
+// Starts this program again for the running test, with the scenario's key in
+// its environment; the child inherits this process's inheritable handles.
+// The child's process handle, or nullptr if it could not be started.
+inline HANDLE start_scenario_child(const std::string& key) {
   wchar_t program[MAX_PATH];
-  if (GetModuleFileNameW(nullptr, program, MAX_PATH) == 0) return 100;
+  if (GetModuleFileNameW(nullptr, program, MAX_PATH) == 0) return nullptr;
   const std::string test = key.substr(0, key.rfind('#'));
   std::wstring command =
       L"\"" + std::wstring(program) + L"\" --gtest_filter=" + wide_path(test.c_str());
@@ -86,13 +87,25 @@ inline DWORD run_scenario_child(const std::string& key) {
                                       nullptr, &startup, &process);
   SetEnvironmentVariableA("FRESH_PROCESS_SCENARIO", nullptr);
   SetEnvironmentVariableA("FRESH_PROCESS_TEMP_DIRS", nullptr);
-  if (!started) return 101;
-  WaitForSingleObject(process.hProcess, INFINITE);
-  DWORD code = 102;
-  GetExitCodeProcess(process.hProcess, &code);
+  if (!started) return nullptr;
   CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  return process.hProcess;
+}
+
+// Waits for a started child to end; its exit code. Closes its handle.
+inline DWORD wait_for_child(HANDLE process) {
+  WaitForSingleObject(process, INFINITE);
+  DWORD code = 102;
+  if (!GetExitCodeProcess(process, &code)) code = 102;
+  CloseHandle(process);
   return code;
+}
+
+// Runs this program again for the running test, with the scenario's key in
+// its environment; the child's exit code.
+inline DWORD run_scenario_child(const std::string& key) {
+  const HANDLE process = start_scenario_child(key);
+  return process != nullptr ? wait_for_child(process) : 101;
 }
 
 }  // namespace test_support::detail
@@ -115,8 +128,8 @@ void run_in_fresh_process(const char* library_path, Scenario&& scenario) {
   }
   std::fflush(nullptr);
   EXPECT_EQ(test_support::detail::run_scenario_child(key), test_support::detail::kScenarioRan)
-      << "scenario " << key << " failed (see its output; 0: it never ran, 100-102: could not "
-      << "start it)";
+      << "scenario " << key << " failed (see its output; 0: it never ran, 101: could not "
+      << "start it, 102: no exit code)";
 #else
   std::fflush(nullptr);
   const pid_t pid = fork();
