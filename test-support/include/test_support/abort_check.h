@@ -155,9 +155,8 @@ void expect_silent_abort_when_allocation_fails(const char* library_path, Call&& 
   HANDLE write_end = nullptr;
   ASSERT_TRUE(CreatePipe(&read_end, &write_end, &inheritable, 0));
   SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
-  SetEnvironmentVariableA(
-      detail::kOutputHandleVariable,
-      std::to_string(reinterpret_cast<std::uintptr_t>(write_end)).c_str());
+  SetEnvironmentVariableA(detail::kOutputHandleVariable,
+                          std::to_string(reinterpret_cast<std::uintptr_t>(write_end)).c_str());
   std::fflush(nullptr);
   const HANDLE child = detail::start_scenario_child(key);
   SetEnvironmentVariableA(detail::kOutputHandleVariable, nullptr);
@@ -166,8 +165,8 @@ void expect_silent_abort_when_allocation_fails(const char* library_path, Call&& 
   CloseHandle(write_end);
   std::string written;
   char buffer[4096];
-  for (DWORD n = 0; child != nullptr && ReadFile(read_end, buffer, sizeof buffer, &n, nullptr) &&
-                    n > 0;) {
+  for (DWORD n = 0;
+       child != nullptr && ReadFile(read_end, buffer, sizeof buffer, &n, nullptr) && n > 0;) {
     written.append(buffer, n);
   }
   CloseHandle(read_end);
